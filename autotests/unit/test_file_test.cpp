@@ -1,0 +1,309 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "../common/fixtures.h"
+
+#include "cp1251.h"
+#include "decimal.h"
+#include "test_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace ormik;
+
+namespace {
+
+// One line per record, fields joined by '|': E for empty, N:<as written> for a number,
+// T:<text> for a text.
+QString dumpRecords(const QByteArray &bytes)
+{
+    TestChannel channel;
+    if (channel.open(fixtures::buffer(bytes), QStringLiteral("mem")) !=
+        TestChannel::OpenError::None)
+        return QStringLiteral("<not opened>");
+    QStringList records;
+    for (int guard = 0; !channel.atEnd() && guard < 100; ++guard) {
+        const TestRecord record = channel.readRecord();
+        QStringList fields;
+        for (const FieldValue &f : record.fields) {
+            switch (f.kind()) {
+            case FieldValue::Kind::Empty:
+                fields << QStringLiteral("E");
+                break;
+            case FieldValue::Kind::Number:
+                fields << QStringLiteral("N:") + f.text();
+                break;
+            case FieldValue::Kind::Text:
+                fields << QStringLiteral("T:") + f.text();
+                break;
+            }
+        }
+        records << fields.join(u'|');
+    }
+    return records.join(u'\n');
+}
+
+} // namespace
+
+class TestFileTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void records_data();
+    void records();
+    void decoderMatchesIconv();
+    void undefinedByteIsFlagged();
+    void longFieldIsCappedAndReadPast();
+    void positionsOfFields();
+    void decimal_data();
+    void decimal();
+    void decimalSumsAreExact();
+    void open_data();
+    void open();
+    void openTwiceIsRefused();
+};
+
+void TestFileTest::records_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("expected");
+
+    const QString rec = QStringLiteral("\"Вопрос\",\"да\",1,\"нет\",2,\"не знаю\",3");
+    const QString recDump = QStringLiteral("T:Вопрос|T:да|N:1|T:нет|N:2|T:не знаю|N:3");
+
+    QTest::newRow("plain record") << fixtures::cp1251(rec + "\r\n") << recDump;
+    QTest::newRow("quoted comma stays in the field")
+        << fixtures::cp1251(QStringLiteral("\"а, б\",\"x\",1,\"y\",2,\"z\",3\r\n"))
+        << QStringLiteral("T:а, б|T:x|N:1|T:y|N:2|T:z|N:3");
+    QTest::newRow("blank inside quotes is kept")
+        << fixtures::cp1251(QStringLiteral("\" Ответ\",,1,2,3,4,5\r\n"))
+        << QStringLiteral("T: Ответ|E|N:1|N:2|N:3|N:4|N:5");
+    QTest::newRow("empty line shifts the records after it")
+        << fixtures::cp1251(rec + "\r\n\r\n" + rec + "\r\n")
+        << recDump + QStringLiteral("\nE|T:Вопрос|T:да|N:1|T:нет|N:2|T:не знаю\nN:3|E|E|E|E|E|E");
+    QTest::newRow("missing field shifts the next record")
+        << fixtures::cp1251(QStringLiteral("\"q\",\"a\",1,\"b\",2,\"c\"\r\n") + rec + "\r\n")
+        << QStringLiteral("T:q|T:a|N:1|T:b|N:2|T:c|T:Вопрос\nT:да|N:1|T:нет|N:2|T:не знаю|N:3|E");
+    QTest::newRow("numbers and texts unquoted")
+        << QByteArray("abc, -1.50 ,007,1.,-,.5,1e3\r\n")
+        << QStringLiteral("T:abc|N:-1.50|N:007|T:1.|T:-|T:.5|T:1e3");
+    QTest::newRow("decimal comma splits a number")
+        << QByteArray("q,a,1,5,b,2,c\r\n") << QStringLiteral("T:q|T:a|N:1|N:5|T:b|N:2|T:c");
+    QTest::newRow("quoted number stays a text")
+        << QByteArray("\"5\",,,,,,\r\n") << QStringLiteral("T:5|E|E|E|E|E|E");
+    QTest::newRow("unquoted text keeps inner blanks, loses outer ones")
+        << fixtures::cp1251(QStringLiteral("  Как дела  \t,a,b,c,d,e,f\r\n"))
+        << QStringLiteral("T:Как дела|T:a|T:b|T:c|T:d|T:e|T:f");
+    QTest::newRow("text after closing quote is dropped")
+        << QByteArray("\"ab\" cd,x,,,,,\r\n") << QStringLiteral("T:ab|T:x|E|E|E|E|E");
+    QTest::newRow("empty fields") << QByteArray(",,,,,,\r\n") << QStringLiteral("E|E|E|E|E|E|E");
+    QTest::newRow("LF alone and CR alone end lines")
+        << QByteArray("a,b,c,d,e,f,g\nh,i,j,k,l,m,n\ro,p,q,r,s,t,u")
+        << QStringLiteral("T:a|T:b|T:c|T:d|T:e|T:f|T:g\nT:h|T:i|T:j|T:k|T:l|T:m|T:n\n"
+                          "T:o|T:p|T:q|T:r|T:s|T:t|T:u");
+    QTest::newRow("quoted field spans lines")
+        << fixtures::cp1251(
+               QStringLiteral("\"Теперь можно нажать Ответ\",\"строка 1\r\nстрока 2\",b,c,d,,\r\n"))
+        << QStringLiteral("T:Теперь можно нажать Ответ|T:строка 1\r\nстрока 2|T:b|T:c|T:d|E|E");
+    QTest::newRow("unterminated quote runs to the end of the file")
+        << QByteArray("\"q,1,2\r\nmore") << QStringLiteral("T:q,1,2\r\nmore|E|E|E|E|E|E");
+    QTest::newRow("file ends inside a record")
+        << QByteArray("\"a\",\"b\"") << QStringLiteral("T:a|T:b|E|E|E|E|E");
+    QTest::newRow("trailing blank lines are the end of the file")
+        << fixtures::cp1251(rec + "\r\n\r\n  \r\n\t\n") << recDump;
+    QTest::newRow("empty file has no records") << QByteArray() << QString();
+    QTest::newRow("only blank lines") << QByteArray("\r\n\r\n   \r\n") << QString();
+    QTest::newRow("UTF-8 with byte order mark")
+        << QByteArray("\xEF\xBB\xBF") + QStringLiteral("\"Ответ\",,1,2,3,4,5\r\n").toUtf8()
+        << QStringLiteral("T:Ответ|E|N:1|N:2|N:3|N:4|N:5");
+    QTest::newRow("UTF-8 without the mark is read as Windows-1251")
+        << QStringLiteral("\"Да\"").toUtf8() << QStringLiteral("T:Р”Р°|E|E|E|E|E|E");
+    QTest::newRow("NUL bytes are kept in the text")
+        << QByteArray("a\0b,c,,,,,\r\n", 12)
+        << QStringLiteral("T:a") + QChar(0) + QStringLiteral("b|T:c|E|E|E|E|E");
+    QTest::newRow("number too long to hold exactly is a text")
+        << QByteArray("1234567890123456789,0.0000000000000000001,,,,,\r\n")
+        << QStringLiteral("T:1234567890123456789|T:0.0000000000000000001|E|E|E|E|E");
+}
+
+void TestFileTest::records()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QString, expected);
+    QCOMPARE(dumpRecords(input), expected);
+}
+
+void TestFileTest::decoderMatchesIconv()
+{
+    for (int b = 0; b < 256; ++b) {
+        const QByteArray byte(1, char(b));
+        char16_t expected =
+            0xFFFD; // what the reader shows for a byte the code page leaves undefined
+        try {
+            const QByteArray utf16 = fixtures::iconvConvert(byte, "CP1251", "UTF-16LE");
+            QCOMPARE(utf16.size(), 2);
+            expected = char16_t(uchar(utf16[0]) | (uchar(utf16[1]) << 8));
+        } catch (const std::runtime_error &) {
+        }
+        QCOMPARE(uint(cp1251ToUnicode(uchar(b))), uint(expected));
+        QCOMPARE(decodeCp1251(byte.constData(), 1), QString(QChar(expected)));
+    }
+}
+
+void TestFileTest::undefinedByteIsFlagged()
+{
+    auto device = fixtures::buffer(QByteArray("a\x98z,ok"));
+    RecordReader reader(device.get());
+    const FieldInfo first = reader.readField();
+    QVERIFY(first.undefinedBytes);
+    QCOMPARE(first.value.text(), QStringLiteral("a\uFFFDz"));
+    QVERIFY(!reader.readField().undefinedBytes);
+}
+
+void TestFileTest::longFieldIsCappedAndReadPast()
+{
+    for (const bool quoted : {false, true}) {
+        QByteArray big(3 * RecordReader::kMaxFieldBytes + 17, 'x');
+        if (quoted)
+            big = '"' + big + '"';
+        auto device = fixtures::buffer(big + ",next\r\n");
+        RecordReader reader(device.get());
+        const FieldInfo first = reader.readField();
+        QVERIFY(first.truncated);
+        QCOMPARE(first.value.text().size(), RecordReader::kMaxFieldBytes);
+        const FieldInfo second = reader.readField();
+        QCOMPARE(second.value.text(), QStringLiteral("next"));
+        QVERIFY(!second.truncated);
+        QVERIFY(reader.atEnd());
+    }
+}
+
+void TestFileTest::positionsOfFields()
+{
+    auto device = fixtures::buffer(QByteArray("a,  b\r\n\"x\r\ny\", z\n\rw"));
+    RecordReader reader(device.get());
+    QList<QPair<qint64, qint64>> got;
+    for (int i = 0; i < 6; ++i) {
+        const FieldInfo f = reader.readField();
+        got.append({f.line, f.column});
+    }
+    const QList<QPair<qint64, qint64>> want{{1, 1}, {1, 5}, {2, 1}, {3, 5}, {4, 1}, {5, 1}};
+    QCOMPARE(got, want);
+}
+
+void TestFileTest::decimal_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("integer") << "42" << true << "42";
+    QTest::newRow("negative fraction") << "-0.50" << true << "-0.5";
+    QTest::newRow("leading zeros do not count as digits")
+        << "000000000000000000000007" << true << "7";
+    QTest::newRow("eighteen integer digits")
+        << "999999999999999999" << true << "999999999999999999";
+    QTest::newRow("nineteen integer digits") << "1000000000000000000" << false << "";
+    QTest::newRow("eighteen fraction digits")
+        << "0.000000000000000001" << true << "0.000000000000000001";
+    QTest::newRow("nineteen fraction digits") << "0.0000000000000000001" << false << "";
+    QTest::newRow("plus sign") << "+1" << false << "";
+    QTest::newRow("no digits before the point") << ".5" << false << "";
+    QTest::newRow("no digits after the point") << "5." << false << "";
+    QTest::newRow("decimal comma") << "1,5" << false << "";
+    QTest::newRow("exponent") << "1e3" << false << "";
+    QTest::newRow("lone minus") << "-" << false << "";
+    QTest::newRow("inner blank") << "1 0" << false << "";
+}
+
+void TestFileTest::decimal()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(QString, value);
+    const QByteArray bytes = text.toLatin1();
+    const auto parsed = Decimal::parse(std::string_view(bytes.constData(), size_t(bytes.size())));
+    QCOMPARE(parsed.has_value(), valid);
+    if (valid)
+        QCOMPARE(parsed->toString(), value);
+}
+
+void TestFileTest::decimalSumsAreExact()
+{
+    const auto d = [](const char *s) { return *Decimal::parse(s); };
+    QCOMPARE(d("0.1") + d("0.2"), d("0.3"));
+    QVERIFY(d("0.1") + d("0.2") < d("0.300000000000000001"));
+    QVERIFY(d("-1") < d("-0.999999999999999999"));
+    Decimal big = d("999999999999999999.999999999999999999");
+    for (int i = 0; i < 1000; ++i)
+        big += big; // saturates instead of wrapping to a negative sum
+    QVERIFY(big > d("999999999999999999"));
+    QVERIFY(big.isSaturated());
+}
+
+void TestFileTest::open_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("regular file") << "good.tst" << int(TestChannel::OpenError::None);
+    QTest::newRow("folder") << "folder.tst" << int(TestChannel::OpenError::NotRegularFile);
+    QTest::newRow("FIFO is refused without blocking")
+        << "fifo.tst" << int(TestChannel::OpenError::NotRegularFile);
+    QTest::newRow("link to a device") << "zero.tst" << int(TestChannel::OpenError::NotRegularFile);
+    QTest::newRow("missing file") << "gone.tst" << int(TestChannel::OpenError::CannotOpen);
+    QTest::newRow("empty name") << "" << int(TestChannel::OpenError::CannotOpen);
+    QTest::newRow("unreadable file") << "secret.tst" << int(TestChannel::OpenError::CannotOpen);
+}
+
+void TestFileTest::open()
+{
+    QFETCH(QString, entry);
+    QFETCH(int, expected);
+    if (entry == QLatin1String("secret.tst") && ::geteuid() == 0)
+        QSKIP("root reads every file");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QDir d(dir.path());
+    {
+        QFile good(d.filePath("good.tst"));
+        QVERIFY(good.open(QIODevice::WriteOnly));
+        good.write("a,b,c,d,e,f,g\r\n");
+        QFile secret(d.filePath("secret.tst"));
+        QVERIFY(secret.open(QIODevice::WriteOnly));
+        secret.write("x");
+        secret.setPermissions(QFileDevice::Permissions());
+    }
+    QVERIFY(d.mkdir("folder.tst"));
+    QCOMPARE(::mkfifo(QFile::encodeName(d.filePath("fifo.tst")).constData(), 0600), 0);
+    QVERIFY(QFile::link("/dev/zero", d.filePath("zero.tst")));
+
+    TestChannel channel;
+    const QString path = entry.isEmpty() ? QString() : d.filePath(entry);
+    QCOMPARE(int(channel.open(path)), expected);
+    QCOMPARE(channel.isOpen(), expected == int(TestChannel::OpenError::None));
+    if (channel.isOpen()) {
+        QCOMPARE(channel.readRecord().field(7).text(), QStringLiteral("g"));
+        QVERIFY(channel.atEnd());
+    }
+}
+
+void TestFileTest::openTwiceIsRefused()
+{
+    TestChannel channel;
+    QCOMPARE(channel.open(fixtures::buffer("first,,,,,,"), "a"), TestChannel::OpenError::None);
+    QCOMPARE(channel.open(fixtures::buffer("second,,,,,,"), "b"),
+             TestChannel::OpenError::AlreadyOpen);
+    QCOMPARE(channel.readRecord().field(1).text(), QStringLiteral("first"));
+    channel.close();
+    QVERIFY(!channel.isOpen());
+    QVERIFY(channel.atEnd());
+    QCOMPARE(channel.open(fixtures::buffer("second,,,,,,"), "b"), TestChannel::OpenError::None);
+    QCOMPARE(channel.readRecord().field(1).text(), QStringLiteral("second"));
+}
+
+QTEST_GUILESS_MAIN(TestFileTest)
+#include "test_file_test.moc"

@@ -1,0 +1,312 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "../common/fake_view.h"
+#include "../common/fixtures.h"
+
+#include "test_runner.h"
+
+#include <QTest>
+
+using namespace ormik;
+
+namespace {
+
+QString q(const QString &question, const QString &p1, const QString &p2, const QString &p3)
+{
+    return QStringLiteral("\"%1\",\"А\",%2,\"Б\",%3,\"В\",%4\r\n").arg(question, p1, p2, p3);
+}
+
+QString result(const QString &t1, const QString &t2, const QString &t3, const QString &t4,
+               const QString &t5)
+{
+    return QStringLiteral("\"Ответ\",\"\",%1,%2,%3,%4,%5\r\n").arg(t1, t2, t3, t4, t5);
+}
+
+const QString kVerdicts =
+    QStringLiteral("\"Теперь можно нажать Ответ\",\"v1\",\"v2\",\"v3\",\"v4\",\"\",\"\"\r\n");
+
+// A test whose only counted answer scores exactly `score`: answer 1 to the first question.
+QString scoring(const QString &score, const QString &thresholds)
+{
+    const QStringList t = thresholds.split(u',');
+    return q("Q1", "0", "0", "0") + q("Q2", score, "0", "0") +
+           result(t[0], t[1], t[2], t[3], t[4]) + kVerdicts;
+}
+
+struct Run {
+    TestChannel channel;
+    FakeView view;
+    TestRunner runner{channel, view};
+
+    explicit Run(const QString &file)
+    {
+        QVERIFY(channel.open(fixtures::buffer(fixtures::cp1251(file)), "t.tst") ==
+                TestChannel::OpenError::None);
+    }
+    // Selects each answer (0, 1, 2; -1 for none) and presses the step button after it.
+    void press(const QList<int> &selections)
+    {
+        for (int s : selections) {
+            view.selected = s;
+            runner.step();
+        }
+    }
+};
+
+} // namespace
+
+class TestRunnerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void wholeRuns_data();
+    void wholeRuns();
+    void verdictBands_data();
+    void verdictBands();
+    void questionShowsItsAnswers();
+    void noOptionEverSelected();
+    void stalledAfterResultRecord();
+    void pressesAfterTheVerdict();
+    void recordsAfterTheVerdict();
+    void verdictWithoutResultRecordInTheStep();
+    void closedChannelChangesNothing();
+    void emptyFileSetsOnlyTheCaption();
+    void clipboardFailureStillShowsVerdict();
+    void resetStartsFromZero();
+};
+
+void TestRunnerTest::wholeRuns_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QList<int>>("selections");
+    QTest::addColumn<QString>("score");
+    QTest::addColumn<QString>("verdict");
+
+    const QString threeQuestions = q("Q1", "1", "2", "3") + q("Q2", "10", "20", "30") +
+                                   q("Q3", "100", "200", "300") +
+                                   result("0", "0", "1000", "1000", "1000") + kVerdicts;
+    QTest::newRow("answer k is scored with record k+1, the last answer not at all")
+        << threeQuestions << QList<int>{-1, 0, 1, 2} << "210"
+        << "v2";
+    QTest::newRow("an answer selected before the first record counts with its points")
+        << threeQuestions << QList<int>{2, 0, 1, 2} << "213"
+        << "v2";
+    QTest::newRow("only the result and verdict records give a verdict at once")
+        << result("10", "10", "20", "20", "30") + kVerdicts << QList<int>{-1} << "0"
+        << "v1";
+    QTest::newRow("decimal points add exactly")
+        << q("Q1", "0", "0", "0") + q("Q2", "0.1", "0", "0") + q("Q3", "0.2", "0", "0") +
+               result("0.3", "0.3", "0.3", "0.3", "0.3") + kVerdicts
+        << QList<int>{-1, 0, 0, -1} << "0.3"
+        << "v4";
+    QTest::newRow("a text score counts as 0")
+        << q("Q1", "0", "0", "0") + q("Q2", "\"пять\"", "0", "0") +
+               result("1", "1", "2", "2", "3") + kVerdicts
+        << QList<int>{-1, 0, -1} << "0"
+        << "v1";
+    QTest::newRow("a text threshold counts as 0")
+        << q("Q1", "0", "0", "0") + q("Q2", "5", "0", "0") + result("x", "x", "x", "x", "10") +
+               kVerdicts
+        << QList<int>{-1, 0, -1} << "5"
+        << "v3";
+    QTest::newRow("blank lines after the verdict keep it")
+        << scoring("25", "10,10,20,20,30") + "\r\n\r\n   \r\n"
+        << QList<int>{-1, 0, -1} << "25"
+        << "v3";
+    QTest::newRow("a verdict on several lines")
+        << q("Q1", "0", "0", "0") + result("1", "1", "1", "1", "1") +
+               "\"Теперь можно нажать Ответ\",\"a\",\"b\",\"c\",\"строка 1\r\nстрока 2\",,\r\n"
+        << QList<int>{-1, -1} << "0"
+        << "a";
+    QTest::newRow("negative points")
+        << scoring("-3", "-4,-4,1,1,6") << QList<int>{-1, 0, -1} << "-3"
+        << "v2";
+}
+
+void TestRunnerTest::wholeRuns()
+{
+    QFETCH(QString, file);
+    QFETCH(QList<int>, selections);
+    QFETCH(QString, score);
+    QFETCH(QString, verdict);
+
+    Run run(file);
+    run.press(selections);
+    QCOMPARE(run.runner.score().toString(), score);
+    const QString expected = verdict.size() == 2 ? verdict : QStringLiteral("строка 1\r\nстрока 2");
+    QCOMPARE(run.view.shown, verdict == "a" ? QStringLiteral("a") : expected);
+    QCOMPARE(run.view.clipboard, run.view.shown);
+    QCOMPARE(run.view.resultWindowText, run.view.shown);
+    QCOMPARE(run.view.resultWindowShows, 1);
+    QCOMPARE(run.view.repaints, 1);
+    QCOMPARE(run.view.stepCaption, QStringLiteral("Выберите следующий тест"));
+}
+
+void TestRunnerTest::verdictBands_data()
+{
+    QTest::addColumn<QString>("thresholds");
+    QTest::addColumn<QString>("score");
+    QTest::addColumn<QString>("shown");
+
+    const QString meeting = "10,10,20,20,30";
+    QTest::newRow("below the first band") << meeting << "5"
+                                          << "v1";
+    QTest::newRow("lower edge of band 2") << meeting << "10"
+                                          << "v2";
+    QTest::newRow("top of band 2") << meeting << "19"
+                                   << "v2";
+    QTest::newRow("lower edge of band 3") << meeting << "20"
+                                          << "v3";
+    QTest::newRow("top of band 3") << meeting << "29"
+                                   << "v3";
+    QTest::newRow("lower edge of band 4") << meeting << "30"
+                                          << "v4";
+    QTest::newRow("far above") << meeting << "100"
+                               << "v4";
+    const QString gapped = "10,15,20,25,30";
+    QTest::newRow("a score in a gap gets no verdict") << gapped << "12"
+                                                      << "Теперь можно нажать Ответ";
+    QTest::newRow("above threshold 2 with condition 3 failing") << gapped << "22"
+                                                                << "v2";
+    QTest::newRow("above threshold 4") << gapped << "27"
+                                       << "v3";
+}
+
+void TestRunnerTest::verdictBands()
+{
+    QFETCH(QString, thresholds);
+    QFETCH(QString, score);
+    QFETCH(QString, shown);
+
+    Run run(scoring(score, thresholds));
+    run.press({-1, 0, -1});
+    QCOMPARE(run.runner.score().toString(), score);
+    QCOMPARE(run.view.shown, shown);
+    QCOMPARE(run.view.clipboard, shown);
+    QCOMPARE(run.view.resultWindowText, shown);
+}
+
+void TestRunnerTest::questionShowsItsAnswers()
+{
+    Run run(QStringLiteral("\"Как спите?\",\"Хорошо\",1,\"Плохо\",2,\"По-разному\",3\r\n") +
+            result("1", "1", "2", "2", "3") + kVerdicts);
+    run.view.selected = 1;
+    run.runner.step();
+    QCOMPARE(run.view.shown, QStringLiteral("Как спите?"));
+    QCOMPARE(run.view.captions[0], QStringLiteral("Хорошо"));
+    QCOMPARE(run.view.captions[1], QStringLiteral("Плохо"));
+    QCOMPARE(run.view.captions[2], QStringLiteral("По-разному"));
+    QCOMPARE(run.view.selected, -1);
+    QCOMPARE(run.view.stepCaption, QStringLiteral("Следующий вопрос"));
+    QCOMPARE(run.runner.score().toString(), QStringLiteral("2"));
+}
+
+void TestRunnerTest::noOptionEverSelected()
+{
+    Run run(scoring("7", "1,1,2,2,3"));
+    run.press({-1, -1, -1});
+    QVERIFY(!run.runner.hasScore());
+    QCOMPARE(run.view.shown, QStringLiteral("v1"));
+}
+
+void TestRunnerTest::stalledAfterResultRecord()
+{
+    Run run(q("Q1", "0", "0", "0") + result("1", "1", "2", "2", "3"));
+    run.press({-1, 0});
+    QCOMPARE(run.view.shown, QStringLiteral("Ответ"));
+    QCOMPARE(run.view.stepCaption, QStringLiteral("Следующий вопрос"));
+    QCOMPARE(run.view.selected, 0);
+    run.view.stepCaption = "marker";
+    run.runner.step();
+    QCOMPARE(run.view.shown, QStringLiteral("Ответ"));
+    QCOMPARE(run.view.stepCaption, QStringLiteral("marker"));
+    QCOMPARE(run.view.resultWindowShows, 0);
+}
+
+void TestRunnerTest::pressesAfterTheVerdict()
+{
+    Run verdictShown(scoring("5", "1,1,2,2,3"));
+    verdictShown.press({-1, 0, -1});
+    QCOMPARE(verdictShown.view.shown, QStringLiteral("v4"));
+    verdictShown.press({-1});
+    QCOMPARE(verdictShown.view.stepCaption, QStringLiteral("Следующий вопрос"));
+    QCOMPARE(verdictShown.view.shown, QStringLiteral("v4"));
+    QCOMPARE(verdictShown.view.resultWindowShows, 1);
+
+    Run noVerdict(scoring("12", "10,15,20,25,30"));
+    noVerdict.press({-1, 0, -1, -1});
+    QCOMPARE(noVerdict.view.stepCaption, QStringLiteral("Выберите следующий тест"));
+    QCOMPARE(noVerdict.view.resultWindowShows, 1);
+}
+
+void TestRunnerTest::recordsAfterTheVerdict()
+{
+    Run run(q("Q1", "0", "0", "0") + result("1", "1", "2", "2", "3") + kVerdicts +
+            q("Лишний", "7", "8", "9"));
+    run.press({-1, 2});
+    QCOMPARE(run.view.shown, QStringLiteral("Лишний"));
+    QCOMPARE(run.view.clipboard, QStringLiteral("v1"));
+    QCOMPARE(run.view.stepCaption, QStringLiteral("Следующий вопрос"));
+    QCOMPARE(run.runner.score().toString(), QStringLiteral("9"));
+}
+
+void TestRunnerTest::verdictWithoutResultRecordInTheStep()
+{
+    Run run(q("Q1", "0", "0", "0") + result("5", "5", "10", "10", "20") + q("Q2", "0", "0", "0") +
+            kVerdicts);
+    run.press({-1, -1, -1});
+    QCOMPARE(run.runner.threshold1().text(), QStringLiteral("5"));
+    // threshold1 carries over, the others are gone: 0 < 5 gives v1, and 0 >= 0 then gives v4.
+    QCOMPARE(run.view.shown, QStringLiteral("v4"));
+}
+
+void TestRunnerTest::closedChannelChangesNothing()
+{
+    TestChannel channel;
+    FakeView view;
+    TestRunner runner(channel, view);
+    runner.step();
+    QCOMPARE(view.stepCaption, QStringLiteral("Начать тестирование"));
+    QCOMPARE(view.shown, QStringLiteral("start notice"));
+}
+
+void TestRunnerTest::emptyFileSetsOnlyTheCaption()
+{
+    Run run{QString()};
+    run.press({-1});
+    QCOMPARE(run.view.stepCaption, QStringLiteral("Следующий вопрос"));
+    QCOMPARE(run.view.shown, QStringLiteral("start notice"));
+}
+
+void TestRunnerTest::clipboardFailureStillShowsVerdict()
+{
+    Run run(scoring("5", "1,1,2,2,3"));
+    run.view.clipboard = "older text";
+    run.view.clipboardWritable = false;
+    run.press({-1, 0, -1});
+    QCOMPARE(run.view.shown, QStringLiteral("v4"));
+    QCOMPARE(run.view.resultWindowText, QStringLiteral("older text"));
+    QCOMPARE(run.view.stepCaption, QStringLiteral("Выберите следующий тест"));
+}
+
+void TestRunnerTest::resetStartsFromZero()
+{
+    Run run(scoring("25", "10,10,20,20,30"));
+    run.press({-1, 0, 0}); // the last choice stays selected after the verdict
+    QCOMPARE(run.runner.score().toString(), QStringLiteral("25"));
+    run.runner.reset();
+    QVERIFY(!run.runner.hasScore());
+    QVERIFY(run.runner.threshold1().isEmpty());
+    for (int n = 1; n <= 4; ++n)
+        QVERIFY(run.runner.verdict(n).isEmpty());
+
+    run.channel.close();
+    QVERIFY(run.channel.open(fixtures::buffer(fixtures::cp1251(scoring("5", "10,10,20,20,30"))),
+                             "b") == TestChannel::OpenError::None);
+    run.view.selected = -1; // the chooser clears the selection when it arms a new test
+    run.press({-1, 0, -1});
+    QCOMPARE(run.runner.score().toString(), QStringLiteral("5"));
+    QCOMPARE(run.view.shown, QStringLiteral("v1"));
+}
+
+QTEST_GUILESS_MAIN(TestRunnerTest)
+#include "test_runner_test.moc"

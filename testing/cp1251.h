@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+
+namespace ormik {
+
+// Windows-1251 as the Windows code page defines it. Byte 0x98 is the one byte the code page leaves
+// undefined; it decodes to U+FFFD.
+char16_t cp1251ToUnicode(unsigned char byte);
+bool isCp1251Defined(unsigned char byte);
+QString decodeCp1251(const char *data, std::size_t size);
+
+} // namespace ormik

@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "decimal.h"
+
+#include <algorithm>
+
+namespace ormik {
+
+namespace {
+
+__extension__ using Units = __int128;
+
+constexpr Units pow10(int n)
+{
+    Units r = 1;
+    while (n-- > 0)
+        r *= 10;
+    return r;
+}
+
+constexpr Units kScale = pow10(Decimal::kFractionDigits);
+// Sums clamp here, far below the int128 limit, so a saturated value still compares sensibly.
+constexpr Units kLimit = pow10(Decimal::kFractionDigits + Decimal::kIntegerDigits + 1);
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+Decimal Decimal::fromInt(long long value)
+{
+    return Decimal(Units(value) * kScale);
+}
+
+std::optional<Decimal> Decimal::parse(std::string_view text)
+{
+    size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative)
+        ++i;
+    const size_t intBegin = i;
+    while (i < text.size() && isDigit(text[i]))
+        ++i;
+    std::string_view intPart = text.substr(intBegin, i - intBegin);
+    std::string_view fracPart;
+    if (intPart.empty())
+        return std::nullopt;
+    if (i < text.size()) {
+        if (text[i] != '.')
+            return std::nullopt;
+        const size_t fracBegin = ++i;
+        while (i < text.size() && isDigit(text[i]))
+            ++i;
+        fracPart = text.substr(fracBegin, i - fracBegin);
+        if (fracPart.empty() || i != text.size())
+            return std::nullopt;
+    }
+    // Leading and trailing zeros carry no digits of the value, so they never make it "too long".
+    intPart.remove_prefix(std::min(intPart.find_first_not_of('0'), intPart.size()));
+    const size_t lastNonZero = fracPart.find_last_not_of('0');
+    fracPart = lastNonZero == std::string_view::npos ? std::string_view()
+                                                     : fracPart.substr(0, lastNonZero + 1);
+    if (intPart.size() > size_t(kIntegerDigits) || fracPart.size() > size_t(kFractionDigits))
+        return std::nullopt;
+
+    Units units = 0;
+    for (char c : intPart)
+        units = units * 10 + (c - '0');
+    units *= kScale;
+    Units frac = 0;
+    for (char c : fracPart)
+        frac = frac * 10 + (c - '0');
+    units += frac * pow10(kFractionDigits - int(fracPart.size()));
+    return Decimal(negative ? -units : units);
+}
+
+Decimal Decimal::operator+(Decimal other) const
+{
+    return Decimal(std::clamp<Units>(m_units + other.m_units, -kLimit, kLimit));
+}
+
+Decimal Decimal::operator-() const
+{
+    return Decimal(-m_units);
+}
+
+bool Decimal::isSaturated() const
+{
+    return m_units == kLimit || m_units == -kLimit;
+}
+
+QString Decimal::toString() const
+{
+    Units magnitude = m_units < 0 ? -m_units : m_units;
+    Units whole = magnitude / kScale;
+    Units frac = magnitude % kScale;
+    QString digits;
+    do {
+        digits.prepend(QChar(u'0' + int(whole % 10)));
+        whole /= 10;
+    } while (whole != 0);
+    if (frac != 0) {
+        QString fd(kFractionDigits, u'0');
+        for (int k = kFractionDigits - 1; k >= 0; --k) {
+            fd[k] = QChar(u'0' + int(frac % 10));
+            frac /= 10;
+        }
+        while (fd.endsWith(u'0'))
+            fd.chop(1);
+        digits += u'.' + fd;
+    }
+    if (m_units < 0)
+        digits.prepend(u'-');
+    return digits;
+}
+
+} // namespace ormik

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "test_runner.h"
+
+namespace ormik {
+
+TestRunner::TestRunner(TestChannel &channel, RunnerView &view) : m_channel(channel), m_view(view) {}
+
+void TestRunner::reset()
+{
+    m_score = Decimal();
+    m_hasScore = false;
+    m_threshold1 = FieldValue();
+    m_verdicts = {};
+}
+
+void TestRunner::step()
+{
+    if (!m_channel.isOpen())
+        return;
+    // The thresholds beyond the first live for one step only: a verdict record finds them only
+    // when the result record was read in the same step.
+    StepThresholds thresholds;
+    for (;;) {
+        const QString shown = m_view.text();
+        if (shown != kResultMark && shown != kVerdictMark)
+            m_view.setStepCaption(kCaptionNextQuestion);
+        if (m_channel.atEnd())
+            return;
+        const TestRecord record = m_channel.readRecord();
+        m_view.setText(record.field(1).text());
+        // The kind is told by what the text area shows, not by the field itself.
+        const QString kind = m_view.text();
+        if (kind == kResultMark) {
+            m_threshold1 = record.field(3);
+            thresholds = {record.field(4), record.field(5), record.field(6), record.field(7)};
+            continue;
+        }
+        if (kind == kVerdictMark) {
+            verdictStep(record, thresholds);
+            if (m_channel.atEnd())
+                return;
+            continue;
+        }
+        questionStep(record);
+        return;
+    }
+}
+
+void TestRunner::questionStep(const TestRecord &record)
+{
+    for (int option = 0; option < 3; ++option)
+        m_view.setOptionCaption(option, record.field(2 + 2 * option).text());
+    // Setting the captions keeps the selection, so the answer chosen to the previous question is
+    // scored with the points of the record just read.
+    for (int option = 0; option < 3; ++option) {
+        if (m_view.isOptionSelected(option)) {
+            m_score += record.field(3 + 2 * option).number();
+            m_hasScore = true;
+        }
+    }
+    m_view.clearOptionSelection();
+}
+
+void TestRunner::verdictStep(const TestRecord &record, const StepThresholds &t)
+{
+    for (int n = 0; n < 4; ++n)
+        m_verdicts[std::size_t(n)] = record.field(2 + n);
+
+    const Decimal s = m_score;
+    const Decimal t1 = m_threshold1.number();
+    const Decimal t2 = t.t2.number(), t3 = t.t3.number(), t4 = t.t4.number(), t5 = t.t5.number();
+    // Conditions are tried in order and the last one that holds wins; when none holds, the
+    // text area keeps the verdict record's mark and that is what is handed on.
+    if (s < t1)
+        m_view.setText(m_verdicts[0].text());
+    if (s > t2 || (s == t2 && s < t3))
+        m_view.setText(m_verdicts[1].text());
+    if (s > t4 || (s == t4 && s < t5))
+        m_view.setText(m_verdicts[2].text());
+    if (s >= t5)
+        m_view.setText(m_verdicts[3].text());
+
+    m_view.setClipboardText(m_view.text());
+    m_view.setStepCaption(kCaptionChooseNextTest);
+    m_view.showResultWindow();
+    m_view.repaint();
+}
+
+} // namespace ormik

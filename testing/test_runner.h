@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "test_file.h"
+
+#include <QString>
+
+namespace ormik {
+
+// The texts of field 1 that mark the two closing records of a test.
+inline const QString kResultMark = QStringLiteral("Ответ");
+inline const QString kVerdictMark = QStringLiteral("Теперь можно нажать Ответ");
+
+inline const QString kCaptionNextQuestion = QStringLiteral("Следующий вопрос");
+inline const QString kCaptionChooseNextTest = QStringLiteral("Выберите следующий тест");
+
+// What the runner needs of the main window; the window implements it, tests use a fake.
+class RunnerView {
+public:
+    virtual ~RunnerView() = default;
+
+    virtual QString text() const = 0; // the text area
+    virtual void setText(const QString &text) = 0;
+    virtual void setOptionCaption(int option, const QString &caption) = 0; // option 0, 1 or 2
+    virtual bool isOptionSelected(int option) const = 0;
+    virtual void clearOptionSelection() = 0;
+    virtual void setStepCaption(const QString &caption) = 0;
+    // Returns false when the clipboard could not be written; the step goes on regardless.
+    virtual bool setClipboardText(const QString &text) = 0;
+    virtual void showResultWindow() = 0;
+    virtual void repaint() = 0;
+};
+
+// The step that each press of the step button runs, and the state kept between steps.
+class TestRunner {
+public:
+    TestRunner(TestChannel &channel, RunnerView &view);
+
+    // Shows the next question, scoring the answer chosen to the previous one; at the result and
+    // verdict records it selects the verdict. Does nothing while no test is open.
+    void step();
+
+    // A new test starts from zero: no score, no thresholds, no verdicts carried over.
+    void reset();
+
+    bool hasScore() const { return m_hasScore; }
+    Decimal score() const { return m_score; }
+    const FieldValue &threshold1() const { return m_threshold1; }
+    const FieldValue &verdict(int number) const { return m_verdicts.at(std::size_t(number - 1)); }
+
+private:
+    struct StepThresholds {
+        FieldValue t2, t3, t4, t5;
+    };
+    void questionStep(const TestRecord &record);
+    void verdictStep(const TestRecord &record, const StepThresholds &thresholds);
+
+    TestChannel &m_channel;
+    RunnerView &m_view;
+    Decimal m_score;
+    bool m_hasScore = false;
+    FieldValue m_threshold1;
+    std::array<FieldValue, 4> m_verdicts;
+};
+
+} // namespace ormik
