@@ -323,6 +323,24 @@ TestChannel::OpenError TestChannel::open(const QString &path)
 {
     if (isOpen())
         return OpenError::AlreadyOpen;
+    std::unique_ptr<QIODevice> device;
+    const OpenError error = openFile(path, device);
+    return error == OpenError::None ? open(std::move(device), path) : error;
+}
+
+TestChannel::OpenError TestChannel::replace(const QString &path)
+{
+    std::unique_ptr<QIODevice> device;
+    const OpenError error = openFile(path, device);
+    if (error != OpenError::None)
+        return error;
+    close();
+    return open(std::move(device), path);
+}
+
+TestChannel::OpenError TestChannel::openFile(const QString &path,
+                                             std::unique_ptr<QIODevice> &device)
+{
     if (path.isEmpty())
         return OpenError::CannotOpen;
     auto file = std::make_unique<QFile>();
@@ -358,7 +376,8 @@ TestChannel::OpenError TestChannel::open(const QString &path)
     char probe;
     if (file->peek(&probe, 1) < 0)
         return OpenError::CannotOpen;
-    return open(std::move(file), path);
+    device = std::move(file);
+    return OpenError::None;
 }
 
 TestChannel::OpenError TestChannel::open(std::unique_ptr<QIODevice> device, const QString &name)

@@ -129,6 +129,9 @@ public:
     OpenError open(const QString &path);
     // Opens on a device that the channel then owns, such as an in-memory buffer.
     OpenError open(std::unique_ptr<QIODevice> device, const QString &name);
+    // Opens `path` whether or not the channel is open; only when that succeeds does the test open
+    // before it close. A failed replace leaves the channel exactly as it was.
+    OpenError replace(const QString &path);
     void close();
     bool isOpen() const { return m_reader != nullptr; }
     QString fileName() const { return m_name; }
@@ -138,6 +141,8 @@ public:
     TestRecord readRecord();
 
 private:
+    static OpenError openFile(const QString &path, std::unique_ptr<QIODevice> &device);
+
     std::unique_ptr<QIODevice> m_device;
     std::unique_ptr<RecordReader> m_reader;
     QString m_name;

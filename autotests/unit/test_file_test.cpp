@@ -65,6 +65,7 @@ private slots:
     void open_data();
     void open();
     void openTwiceIsRefused();
+    void replaceKeepsTheOpenTestOnFailure();
 };
 
 void TestFileTest::records_data()
@@ -303,6 +304,29 @@ void TestFileTest::openTwiceIsRefused()
     QVERIFY(channel.atEnd());
     QCOMPARE(channel.open(fixtures::buffer("second,,,,,,"), "b"), TestChannel::OpenError::None);
     QCOMPARE(channel.readRecord().field(1).text(), QStringLiteral("second"));
+}
+
+void TestFileTest::replaceKeepsTheOpenTestOnFailure()
+{
+    QTemporaryDir dir;
+    const QString next = QDir(dir.path()).filePath("next.tst");
+    QFile f(next);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("next,,,,,,\r\n");
+    f.close();
+
+    TestChannel channel;
+    QCOMPARE(channel.open(fixtures::buffer("first,,,,,,\r\nsecond,,,,,,\r\n"), "a"),
+             TestChannel::OpenError::None);
+    QCOMPARE(channel.readRecord().field(1).text(), QStringLiteral("first"));
+    QCOMPARE(channel.replace(dir.path()), TestChannel::OpenError::NotRegularFile);
+    QCOMPARE(channel.replace(QDir(dir.path()).filePath("gone.tst")),
+             TestChannel::OpenError::CannotOpen);
+    QCOMPARE(channel.fileName(), QStringLiteral("a"));
+    QCOMPARE(channel.readRecord().field(1).text(), QStringLiteral("second"));
+    QCOMPARE(channel.replace(next), TestChannel::OpenError::None);
+    QCOMPARE(channel.fileName(), next);
+    QCOMPARE(channel.readRecord().field(1).text(), QStringLiteral("next"));
 }
 
 QTEST_GUILESS_MAIN(TestFileTest)
