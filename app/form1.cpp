@@ -1,0 +1,445 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "form1.h"
+
+#include "dialogs.h"
+// dialogs.h returns its QPointer members from inline accessors, which need the complete types.
+#include "form2.h"
+#include "form5.h"
+#include "form6.h"
+#include "frm_about.h"
+#include "ormik_config.h"
+#include "twips.h"
+#include "window_manager.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPolygon>
+#include <QPushButton>
+#include <QRadioButton>
+
+// The pictures sit in an object library that ends up inside this static library; naming their
+// initialiser makes the linker keep them in every program that links it.
+static void initResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+namespace ormik {
+
+namespace {
+
+// ---- The design of the main window: places in twips, colours as RGB ----------------------------
+
+constexpr QRect kForm = twipsRect(2715, 945, 8460, 8250);
+constexpr QRgb kFormBack = qRgb(255, 224, 192);
+const auto kCursor = QStringLiteral(":/cursor.png");
+constexpr QPoint kCursorHotSpot{1, 1};
+
+// The outline in pixels. Vertex 1 and the closing edge back to it lie on the line of the edge to
+// vertex 2 and add no area.
+constexpr QPoint kOutline[] = {{10, 10},   {157, 215}, {392, 215}, {392, 157}, {550, 157},
+                               {550, 215}, {524, 215}, {524, 524}, {157, 524}, {157, 215}};
+
+// Command1, the title button on the tab.
+constexpr QRect kCommand1 = twipsRect(5760, 2280, 2655, 945);
+constexpr QRgb kCommand1Back = qRgb(255, 0, 0);
+const auto kCommand1Caption = QStringLiteral(ORMIK_PRODUCT_NAME);
+const auto kCommand1ToolTip = QStringLiteral("ОРМИК версии 2.0");
+const auto kCommand1Font = QStringLiteral("Times New Roman");
+constexpr int kCommand1FontSize = 36;
+
+// Label2, the tool strip behind the six tool buttons.
+constexpr QRect kLabel2 = twipsRect(2280, 3240, 5775, 615);
+constexpr QRgb kStripBack = qRgb(255, 128, 0);
+const auto kLabel2Name = QStringLiteral("Панель инструментов");
+
+// The tool buttons, in the order they stand on the strip.
+constexpr int kToolTop = 3240, kToolSize = 615;
+struct ToolButton {
+    const char *name;
+    int left;
+    const char *toolTip;
+    const char *picture;
+    QSize pictureSize;
+};
+constexpr ToolButton kToolButtons[] = {
+    {"Command2", 2400, "Здесь выбирают тест", ":/floppy.png", {32, 32}},
+    {"Command5", 3360, "Режим создания собственного теста", ":/cabinet.png", {32, 32}},
+    {"Command4", 4320, "Распечатка результатов", ":/printer.png", {33, 31}},
+    {"Command3", 5280, "Опции", ":/spanner.png", {32, 32}},
+    {"Command6", 6240, "Информация о программе", ":/info.png", {32, 32}},
+    {"Command7", 7200, "До свидания", ":/radiation.png", {32, 32}},
+};
+
+// Text1, the text area.
+constexpr QRect kText1 = twipsRect(2400, 3960, 5415, 855);
+constexpr QRgb kText1Back = qRgb(255, 192, 192);
+const auto kText1Name = QStringLiteral("Текст вопроса");
+// Two lines, each ended by CR LF.
+const auto kStartNotice = QStringLiteral(
+    ORMIK_PRODUCT_NAME " Вы можете скачать новейшие версии теста, а так же файлы "
+                       "\r\nдля проведения дополнительных тестов с " ORMIK_WEBSITE "\r\n");
+
+// Check1..Check3, the answer options; only the first has its text explicitly black.
+constexpr int kOptionLeft = 2400, kOptionWidth = 5415, kOptionHeight = 615;
+constexpr QRgb kOptionBack = qRgb(255, 192, 192);
+struct Option {
+    const char *name;
+    int top;
+    const char *toolTip;
+    bool blackText;
+};
+constexpr Option kOptions[] = {
+    {"Check1", 4920, "Вариант ответа 1", true},
+    {"Check2", 5640, "Вариант ответа 2", false},
+    {"Check3", 6360, "Вариант ответа 3", false},
+};
+
+// Command8, the step button.
+constexpr QRect kCommand8 = twipsRect(2400, 7080, 5415, 615);
+constexpr QRgb kCommand8Back = qRgb(255, 192, 255);
+const auto kCommand8Caption = QStringLiteral("Выбери файл теста");
+const auto kCommand8ArmedCaption = QStringLiteral("Начать тестирование");
+const auto kCommand8Font = QStringLiteral("Tahoma");
+constexpr qreal kCommand8FontSize = 20.25;
+
+// Keyboard order; the strip takes no focus.
+constexpr const char *kTabOrder[] = {"Command1", "Command2", "Command3", "Command4",
+                                     "Command5", "Command6", "Command7", "Check1",
+                                     "Check2",   "Check3",   "Command8", "Text1"};
+
+// The single-instance guard's message.
+const auto kGuardTitle = QStringLiteral("Ошибка");
+const auto kGuardText = QStringLiteral("Зачем Вам 2 экземпляра - с одним управтесь!");
+
+// ------------------------------------------------------------------------------------------------
+
+// A graphical-style button: its face colour shows whatever the style or the desktop theme, with
+// a raised edge that darkens while it has the focus and sinks while it is pressed (the later
+// rule wins, and a pressed button always has the focus).
+QString buttonStyleSheet(QRgb back)
+{
+    return QStringLiteral("QPushButton { background-color: %1; border: 2px solid;"
+                          " border-color: #ffffff #404040 #404040 #ffffff; }"
+                          "QPushButton:focus { border-color: #ffffff #000000 #000000 #ffffff; }"
+                          "QPushButton:pressed { border-color: #404040 #ffffff #ffffff #404040; }")
+        .arg(QColor(back).name());
+}
+
+// Fills a window, label or option button with its colour, whatever the style.
+void fillBackground(QWidget *widget, QRgb colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(widget->backgroundRole(), QColor(colour));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+// An option button answers a click anywhere on it, not only on its circle and caption.
+class OptionButton : public QRadioButton {
+public:
+    using QRadioButton::QRadioButton;
+
+protected:
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+};
+
+// A control keeps every press to itself, even when disabled or when it ignores the button: only
+// a press on the window's own surface moves the window.
+void keepPresses(QWidget *control)
+{
+    control->setAttribute(Qt::WA_NoMousePropagation);
+}
+
+} // namespace
+
+Form1::Form1(QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint),
+      m_dialogs(std::make_unique<Dialogs>(m_channel, [this] { armNewTest(); }))
+{
+    initResources();
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral(ORMIK_PRODUCT_NAME));
+    setAccessibleName(QStringLiteral(ORMIK_PRODUCT_NAME));
+    // The system neither centres nor cascades the window: it stands where it was designed to.
+    setGeometry(kForm);
+    setFixedSize(kForm.size());
+    fillBackground(this, kFormBack);
+    setCursor(QCursor(QPixmap(kCursor), kCursorHotSpot.x(), kCursorHotSpot.y()));
+    buildControls();
+    setText(kStartNotice);
+    hideFromTaskbar(this);
+}
+
+Form1::~Form1() = default;
+
+void Form1::buildControls()
+{
+    // The strip first, so that the tool buttons stand in front of it.
+    m_label2 = new QLabel(this);
+    m_label2->setObjectName(QStringLiteral("Label2"));
+    m_label2->setAccessibleName(kLabel2Name);
+    m_label2->setGeometry(kLabel2);
+    fillBackground(m_label2, kStripBack);
+    m_label2->setCursor(Qt::ArrowCursor);
+    keepPresses(m_label2);
+
+    m_command1 = new QPushButton(kCommand1Caption, this);
+    m_command1->setObjectName(QStringLiteral("Command1"));
+    m_command1->setAccessibleName(kCommand1Caption);
+    m_command1->setToolTip(kCommand1ToolTip);
+    m_command1->setGeometry(kCommand1);
+    m_command1->setStyleSheet(buttonStyleSheet(kCommand1Back));
+    m_command1->setFont(QFont(kCommand1Font, kCommand1FontSize, QFont::Bold));
+    m_command1->setCursor(Qt::ArrowCursor);
+    keepPresses(m_command1);
+    connect(m_command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+
+    for (const ToolButton &tool : kToolButtons) {
+        auto *button = new QPushButton(this);
+        button->setObjectName(QString::fromLatin1(tool.name));
+        button->setToolTip(QString::fromUtf8(tool.toolTip));
+        button->setAccessibleName(button->toolTip());
+        button->setGeometry(twipsRect(tool.left, kToolTop, kToolSize, kToolSize));
+        button->setStyleSheet(buttonStyleSheet(kStripBack));
+        button->setIcon(QIcon(QString::fromLatin1(tool.picture)));
+        button->setIconSize(tool.pictureSize);
+        button->setCursor(Qt::ArrowCursor);
+        keepPresses(button);
+    }
+    // Only Command3 carries the window's own cursor.
+    auto *command3 = findChild<QPushButton *>(QStringLiteral("Command3"));
+    command3->setCursor(cursor());
+    const auto connectTool = [this](const char *name, void (Form1::*handler)()) {
+        connect(findChild<QPushButton *>(QString::fromLatin1(name)), &QPushButton::clicked, this,
+                handler);
+    };
+    connectTool("Command2", &Form1::Command2_Click);
+    connectTool("Command3", &Form1::Command3_Click);
+    connectTool("Command4", &Form1::Command4_Click);
+    connectTool("Command5", &Form1::Command5_Click);
+    connectTool("Command6", &Form1::Command6_Click);
+    connectTool("Command7", &Form1::Command7_Click);
+
+    m_text1 = new QPlainTextEdit(this);
+    m_text1->setObjectName(QStringLiteral("Text1"));
+    m_text1->setAccessibleName(kText1Name);
+    m_text1->setGeometry(kText1);
+    m_text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QPalette text1Palette = m_text1->palette();
+    text1Palette.setColor(QPalette::Base, QColor(kText1Back));
+    m_text1->setPalette(text1Palette);
+    keepPresses(m_text1);
+
+    m_optionGroup = new QButtonGroup(this);
+    for (std::size_t i = 0; i < m_options.size(); ++i) {
+        const Option &design = kOptions[i];
+        auto *option = new OptionButton(this);
+        option->setObjectName(QString::fromLatin1(design.name));
+        option->setToolTip(QString::fromUtf8(design.toolTip));
+        // The caption changes with every question; the tooltip names the option for good.
+        option->setAccessibleName(option->toolTip());
+        option->setGeometry(twipsRect(kOptionLeft, design.top, kOptionWidth, kOptionHeight));
+        fillBackground(option, kOptionBack);
+        if (design.blackText) {
+            QPalette palette = option->palette();
+            palette.setColor(QPalette::WindowText, Qt::black);
+            option->setPalette(palette);
+        }
+        option->setCursor(Qt::ArrowCursor);
+        keepPresses(option);
+        m_optionGroup->addButton(option, int(i));
+        m_options[i] = option;
+    }
+
+    m_command8 = new QPushButton(kCommand8Caption, this);
+    m_command8->setObjectName(QStringLiteral("Command8"));
+    m_command8->setGeometry(kCommand8);
+    m_command8->setStyleSheet(buttonStyleSheet(kCommand8Back));
+    QFont stepFont(kCommand8Font);
+    stepFont.setPointSizeF(kCommand8FontSize);
+    stepFont.setBold(true);
+    m_command8->setFont(stepFont);
+    m_command8->setCursor(Qt::ArrowCursor);
+    m_command8->setEnabled(false);
+    keepPresses(m_command8);
+    connect(m_command8, &QPushButton::clicked, this, &Form1::Command8_Click);
+
+    QWidget *previous = nullptr;
+    for (const char *name : kTabOrder) {
+        auto *next = findChild<QWidget *>(QString::fromLatin1(name));
+        if (previous)
+            setTabOrder(previous, next);
+        previous = next;
+    }
+}
+
+QRegion Form1::outline()
+{
+    // For this outline the odd-even and the winding rule cover the same area.
+    return QRegion(QPolygon(QList<QPoint>(std::begin(kOutline), std::end(kOutline))),
+                   Qt::OddEvenFill);
+}
+
+bool Form1::Form_Load()
+{
+    // The mask is in device-independent pixels, so it scales with the display as the controls do.
+    setMask(outline());
+    if (m_guard.acquire() != SingleInstanceGuard::Result::HeldByAnotherCopy)
+        return true;
+    QMessageBox box(QMessageBox::Warning, kGuardTitle, kGuardText, QMessageBox::Ok);
+    box.exec();
+    return false;
+}
+
+void Form1::armNewTest()
+{
+    m_runner.reset();
+    clearOptionSelection();
+    m_command8->setEnabled(true);
+    m_command8->setText(kCommand8ArmedCaption);
+}
+
+QString Form1::text() const
+{
+    const QString shown = m_text1->toPlainText();
+    return shown == m_shownText ? m_text : shown;
+}
+
+void Form1::setText(const QString &text)
+{
+    m_text1->setPlainText(text);
+    m_text = text;
+    m_shownText = m_text1->toPlainText();
+}
+
+void Form1::setOptionCaption(int option, const QString &caption)
+{
+    QRadioButton *button = m_options.at(std::size_t(option));
+    button->setText(caption);
+    button->setAccessibleDescription(caption);
+}
+
+bool Form1::isOptionSelected(int option) const
+{
+    return m_options.at(std::size_t(option))->isChecked();
+}
+
+void Form1::clearOptionSelection()
+{
+    // An exclusive group never lets its last checked button go; unchecking needs a moment
+    // without exclusivity.
+    m_optionGroup->setExclusive(false);
+    for (QRadioButton *option : m_options)
+        option->setChecked(false);
+    m_optionGroup->setExclusive(true);
+}
+
+void Form1::setStepCaption(const QString &caption)
+{
+    m_command8->setText(caption);
+}
+
+bool Form1::setClipboardText(const QString &text)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->setText(text);
+    return clipboard->text() == text;
+}
+
+void Form1::showResultWindow()
+{
+    // The runner shows the result window only right after a verdict step, so this is the moment
+    // a verdict becomes printable.
+    m_lastResult = PrintedResult{QFileInfo(m_channel.fileName()).fileName(),
+                                 QDateTime::currentDateTime(), text()};
+    Form5::showShared();
+}
+
+void Form1::repaint()
+{
+    QWidget::repaint();
+}
+
+void Form1::Command1_Click() {}
+
+void Form1::Command2_Click()
+{
+    m_dialogs->showTestChooser();
+}
+
+void Form1::Command3_Click()
+{
+    m_dialogs->showOptions();
+}
+
+void Form1::Command4_Click()
+{
+    if (m_lastResult)
+        printResultWithDialog(*m_lastResult, this);
+}
+
+void Form1::Command5_Click()
+{
+    m_dialogs->showAbout();
+}
+
+void Form1::Command6_Click()
+{
+    m_dialogs->showAbout();
+}
+
+void Form1::Command7_Click()
+{
+    QApplication::closeAllWindows();
+    QCoreApplication::quit();
+}
+
+void Form1::Command8_Click()
+{
+    m_runner.step();
+}
+
+void Form1::Form_MouseDown(QMouseEvent *event)
+{
+    event->accept();
+    if (startSystemMove(this, event->button()))
+        return;
+    m_dragging = true;
+    m_dragOffset = event->globalPosition().toPoint() - pos();
+}
+
+void Form1::mousePressEvent(QMouseEvent *event)
+{
+    Form_MouseDown(event);
+}
+
+void Form1::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragging)
+        move(event->globalPosition().toPoint() - m_dragOffset);
+}
+
+void Form1::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->buttons() == Qt::NoButton)
+        m_dragging = false;
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    // The window is never merely closed: a close from the window manager ends the program, as
+    // the exit button does, rather than leave it running without a window.
+    event->accept();
+    QCoreApplication::quit();
+}
+
+} // namespace ormik

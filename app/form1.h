@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "print_result.h"
+#include "single_instance_guard.h"
+#include "test_file.h"
+#include "test_runner.h"
+
+#include <QPoint>
+#include <QRegion>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+class QButtonGroup;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace ormik {
+
+class Dialogs;
+
+// The main window: a borderless window cut to its outline, moved by dragging its body. It owns
+// the test channel, the runner's state between steps and the secondary windows, and is the view
+// that the runner drives.
+class Form1 : public QWidget, public RunnerView {
+    Q_OBJECT
+
+public:
+    explicit Form1(QWidget *parent = nullptr);
+    ~Form1() override;
+
+    // The outline in the window's own pixels: the body and the tab on it.
+    static QRegion outline();
+
+    TestChannel &channel() { return m_channel; }
+    Dialogs &dialogs() { return *m_dialogs; }
+    // What the test chooser has the main window do once it has opened a new test.
+    void armNewTest();
+    // The last verdict shown, for the print button; nothing before the first verdict.
+    const std::optional<PrintedResult> &lastResult() const { return m_lastResult; }
+
+    // RunnerView. text() gives back exactly what setText() put, CR LF included, as long as the
+    // user has not edited the text area since; after an edit it is the edited text, with the
+    // text area's line breaks (LF).
+    QString text() const override;
+    void setText(const QString &text) override;
+    void setOptionCaption(int option, const QString &caption) override;
+    bool isOptionSelected(int option) const override;
+    void clearOptionSelection() override;
+    void setStepCaption(const QString &caption) override;
+    bool setClipboardText(const QString &text) override;
+    void showResultWindow() override;
+    void repaint() override;
+
+public slots:
+    // Shapes the window and runs the single-instance guard. Returns false when another copy
+    // runs: the guard's message has then been shown and dismissed, and this window must never
+    // be shown.
+    bool Form_Load();
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    // Prints the last verdict through the system's print dialog; before any verdict it does
+    // nothing.
+    void Command4_Click();
+    void Command5_Click();
+    void Command6_Click();
+    void Command7_Click();
+    void Command8_Click();
+
+protected:
+    void Form_MouseDown(QMouseEvent *event);
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+
+    TestChannel m_channel;
+    TestRunner m_runner{m_channel, *this};
+    std::unique_ptr<Dialogs> m_dialogs;
+    SingleInstanceGuard m_guard;
+
+    QPushButton *m_command1 = nullptr;
+    QLabel *m_label2 = nullptr;
+    QPlainTextEdit *m_text1 = nullptr;
+    std::array<QRadioButton *, 3> m_options{};
+    QButtonGroup *m_optionGroup = nullptr;
+    QPushButton *m_command8 = nullptr;
+
+    // What setText() was given, and how the text area showed it (CR LF becomes one line break).
+    QString m_text;
+    QString m_shownText;
+
+    std::optional<PrintedResult> m_lastResult;
+
+    // Moving by hand, where the window manager cannot move the window (or there is none).
+    bool m_dragging = false;
+    QPoint m_dragOffset;
+};
+
+} // namespace ormik

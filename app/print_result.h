@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+class QPrinter;
+class QWidget;
+
+namespace ormik {
+
+// What one printed page of a finished test shows.
+struct PrintedResult {
+    QString testFile; // the test file's name, without its folder
+    QDateTime finished;
+    QString verdict;
+};
+
+// Lays the result out on one page of `printer`, which may be a real printer or a PDF file.
+void printResult(QPrinter &printer, const PrintedResult &result);
+
+// Asks where to print with the system's print dialog and prints there; false when the user
+// cancelled.
+bool printResultWithDialog(const PrintedResult &result, QWidget *parent);
+
+} // namespace ormik

@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "window_manager.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+
+#ifdef ORMIK_HAVE_XCB
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#endif
+
+namespace ormik {
+
+#ifdef ORMIK_HAVE_XCB
+namespace {
+
+template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+xcb_connection_t *x11Connection()
+{
+    // Other platforms (offscreen among them) may offer the interface without a connection.
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
+{
+    const auto cookie = xcb_intern_atom(connection, false, uint16_t(std::strlen(name)), name);
+    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookie, nullptr),
+                                         &std::free);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+xcb_window_t rootOf(xcb_connection_t *connection)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+}
+
+// A running window manager lists the protocols it supports on the root window.
+bool windowManagerSupports(xcb_connection_t *connection, xcb_atom_t protocol)
+{
+    const xcb_atom_t supported = internAtom(connection, "_NET_SUPPORTED");
+    const auto cookie =
+        xcb_get_property(connection, false, rootOf(connection), supported, XCB_ATOM_ATOM, 0, 4096);
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr),
+                                          &std::free);
+    if (!reply || reply->format != 32)
+        return false;
+    const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / int(sizeof(xcb_atom_t));
+    return std::find(atoms, atoms + count, protocol) != atoms + count;
+}
+
+} // namespace
+
+void hideFromTaskbar(QWidget *window)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection || !window->isWindow())
+        return;
+    const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
+    const xcb_atom_t skipTaskbar = internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+    if (state == XCB_ATOM_NONE || skipTaskbar == XCB_ATOM_NONE)
+        return;
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, xcb_window_t(window->winId()), state,
+                        XCB_ATOM_ATOM, 32, 1, &skipTaskbar);
+    xcb_flush(connection);
+}
+
+bool startSystemMove(QWidget *window, Qt::MouseButton button)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection)
+        return window->windowHandle() && window->windowHandle()->startSystemMove();
+
+    // Qt 6.4's own request on X11 always names button 1, so a move begun with another button
+    // never ends, and it gives the window manager the press in window coordinates, so the window
+    // jumps by its own position. The request is therefore made here, with the real button and
+    // the pointer's place on the root window.
+    int x11Button = 0;
+    switch (button) {
+    case Qt::LeftButton:
+        x11Button = 1;
+        break;
+    case Qt::MiddleButton:
+        x11Button = 2;
+        break;
+    case Qt::RightButton:
+        x11Button = 3;
+        break;
+    default:
+        return false;
+    }
+    const xcb_atom_t moveResize = internAtom(connection, "_NET_WM_MOVERESIZE");
+    if (moveResize == XCB_ATOM_NONE || !windowManagerSupports(connection, moveResize))
+        return false;
+    const xcb_window_t root = rootOf(connection);
+    Reply<xcb_query_pointer_reply_t> pointer(
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr),
+        &std::free);
+    if (!pointer)
+        return false;
+
+    constexpr uint32_t kMove = 8; // _NET_WM_MOVERESIZE_MOVE
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(window->winId());
+    message.type = moveResize;
+    message.data.data32[0] = uint32_t(pointer->root_x);
+    message.data.data32[1] = uint32_t(pointer->root_y);
+    message.data.data32[2] = kMove;
+    message.data.data32[3] = uint32_t(x11Button);
+    message.data.data32[4] = 1; // the request comes from an ordinary application
+    // The window manager grabs the pointer for its move loop, so the press's grab must go.
+    xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
+    xcb_send_event(connection, false, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(connection);
+    return true;
+}
+#else
+void hideFromTaskbar(QWidget *) {}
+
+bool startSystemMove(QWidget *window, Qt::MouseButton)
+{
+    return window->windowHandle() && window->windowHandle()->startSystemMove();
+}
+#endif
+
+} // namespace ormik

@@ -1,0 +1,507 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "../common/fake_view.h"
+#include "../common/fixtures.h"
+
+#include "bands.h"
+#include "checker.h"
+#include "cli.h"
+#include "test_runner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+
+#include <sys/stat.h>
+
+#include <set>
+
+using namespace ormik;
+using namespace ormik::check;
+
+namespace {
+
+// A small well-formed test: the sums 0 to 4 are reachable and each verdict gets some of them.
+const QStringList kBase = {
+    QStringLiteral("\"Как дела?\",\"Хорошо\",0,\"Так себе\",0,\"Плохо\",0"),
+    QStringLiteral("\"Вопрос 2\",\"а\",0,\"б\",1,\"в\",2"),
+    QStringLiteral("\"Конец\",\"Готово\",0,\"Готово\",1,\"Готово\",2"),
+    QStringLiteral("\"Ответ\",\"\",1,1,2,2,3"),
+    QStringLiteral("\"Теперь можно нажать Ответ\",\"Вывод 1\",\"Вывод 2\",\"Вывод 3\",\"Вывод 4\","
+                   "\"\",\"\""),
+};
+
+QString joined(const QStringList &lines)
+{
+    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+QByteArray file(const QStringList &lines)
+{
+    return fixtures::cp1251(joined(lines));
+}
+
+// The base test with line `number` (1-based) replaced.
+QStringList replaced(int number, const QString &line)
+{
+    QStringList lines = kBase;
+    lines[number - 1] = line;
+    return lines;
+}
+
+QStringList inserted(int before, const QString &line)
+{
+    QStringList lines = kBase;
+    lines.insert(before - 1, line);
+    return lines;
+}
+
+QStringList without(std::initializer_list<int> numbers)
+{
+    QStringList lines;
+    for (int i = 0; i < kBase.size(); ++i) {
+        if (std::find(numbers.begin(), numbers.end(), i + 1) == numbers.end())
+            lines << kBase[i];
+    }
+    return lines;
+}
+
+Report checkBytes(const QByteArray &bytes, std::size_t cap = ReachableScores::kDefaultCap)
+{
+    auto device = fixtures::buffer(bytes);
+    return checkDevice(*device, cap);
+}
+
+QString dump(const Report &report)
+{
+    QStringList lines;
+    for (const Finding &f : report.findings)
+        lines << formatFinding(QStringLiteral("t.tst"), f);
+    return lines.join(u'\n');
+}
+
+std::vector<RecordPoints> parsePoints(const QString &text)
+{
+    std::vector<RecordPoints> records;
+    for (const QString &record : text.split(u';', Qt::SkipEmptyParts)) {
+        const QStringList p = record.split(u' ', Qt::SkipEmptyParts);
+        RecordPoints points;
+        for (int k = 0; k < 3; ++k)
+            points[std::size_t(k)] = *Decimal::parse(p[k].toStdString());
+        records.push_back(points);
+    }
+    return records;
+}
+
+} // namespace
+
+class CheckerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void findings_data();
+    void findings();
+    void cleanFiles_data();
+    void cleanFiles();
+    void bandsOfASmallTest();
+    void bandsAgreeWithTheRunner();
+    void reachableScores_data();
+    void reachableScores();
+    void fallbackToTheRange();
+    void manyQuestions();
+    void commandLine_data();
+    void commandLine();
+};
+
+void CheckerTest::findings_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<qint64>("line");
+    QTest::addColumn<qint64>("column");
+    QTest::addColumn<bool>("error");
+    QTest::addColumn<QString>("phrase");
+
+    // Layout: where the records start to shift, and why.
+    QTest::newRow("empty line") << file(inserted(2, QString())) << qint64(2) << qint64(1) << true
+                                << QStringLiteral("пустая строка между записями");
+    QTest::newRow("missing field")
+        << file(replaced(2, QStringLiteral("\"Вопрос 2\",\"а\",\"б\",1,\"в\",2"))) << qint64(2)
+        << qint64(16) << true << QStringLiteral("пропущено поле 3 (баллы за ответ 1)");
+    QTest::newRow("file ends inside a record")
+        << fixtures::cp1251(joined(without({5})) + QStringLiteral("\"Теперь можно нажать Ответ\""))
+        << qint64(5) << qint64(1) << true << QStringLiteral("файл кончается посреди записи");
+    QTest::newRow("decimal comma")
+        << file(replaced(2, QStringLiteral("\"Вопрос 2\",\"а\",0,\"б\",1,5,\"в\",2"))) << qint64(2)
+        << qint64(22) << true << QStringLiteral("десятичную запятую в «1,5»");
+    QTest::newRow("comma in an unquoted text")
+        << file(replaced(2, QStringLiteral("\"Вопрос 2\",а, б,0,\"б\",1,\"в\",2"))) << qint64(2)
+        << qint64(12) << true << QStringLiteral("запятая в тексте без кавычек «а, б»");
+    QTest::newRow("comma in an unquoted verdict")
+        << file(replaced(5, QStringLiteral("\"Теперь можно нажать Ответ\",Вывод 1, подробно,"
+                                           "\"Вывод 2\",\"Вывод 3\",\"Вывод 4\",\"\",\"\"")))
+        << qint64(5) << qint64(29) << true << QStringLiteral("запятая в выводе без кавычек");
+    QTest::newRow("comma at the line end")
+        << file(replaced(2, kBase[1] + u',')) << qint64(2) << qint64(30) << true
+        << QStringLiteral("кончается лишней запятой");
+    QTest::newRow("extra threshold")
+        << file(replaced(4, QStringLiteral("\"Ответ\",\"\",1,1,2,2,3,5"))) << qint64(4) << qint64(1)
+        << true << QStringLiteral("8 полей вместо 7");
+
+    // Quotes and bytes.
+    QTest::newRow("unterminated quote")
+        << fixtures::cp1251(joined(kBase) + QStringLiteral("\"Вопрос 3,а,0\r\n")) << qint64(6)
+        << qint64(1) << true << QStringLiteral("кавычка не закрыта");
+    QTest::newRow("missing quote shifts the record")
+        << file(replaced(2, QStringLiteral("\"Вопрос 2\",\"а,0,\"б\",1,\"в\",2"))) << qint64(2)
+        << qint64(12) << true << QStringLiteral("в поле 2 пропущена или лишняя кавычка");
+    QTest::newRow("text after the closing quote")
+        << file(replaced(2, QStringLiteral("\"Вопрос 2\",\"а\" б,0,\"б\",1,\"в\",2"))) << qint64(2)
+        << qint64(12) << true << QStringLiteral("после закрывающей кавычки стоит текст");
+    QByteArray undefined =
+        file(replaced(2, QStringLiteral("\"Вопрос 2\",\"аX\",0,\"б\",1,\"в\",2")));
+    undefined[undefined.indexOf('X')] = '\x98';
+    QTest::newRow("byte 0x98") << undefined << qint64(2) << qint64(14) << true
+                               << QStringLiteral("байт 0x98 не определён в Windows-1251");
+    QTest::newRow("UTF-8 without the byte order mark")
+        << joined(kBase).toUtf8() << qint64(1) << qint64(2) << true
+        << QStringLiteral("покажет «РљР°Рє РґРµР»Р°?» вместо «Как дела?»");
+    QByteArray badUtf8 =
+        "\xEF\xBB\xBF" + joined(replaced(2, QStringLiteral("\"Вопрос 2\",\"аX\",0,\"б\",1,"
+                                                           "\"в\",2")))
+                             .toUtf8();
+    badUtf8[badUtf8.indexOf('X')] = '\xFF';
+    // Columns count bytes: "Вопрос 2" takes 14 of them in UTF-8.
+    QTest::newRow("invalid UTF-8 after the byte order mark")
+        << badUtf8 << qint64(2) << qint64(18) << true
+        << QStringLiteral("неверная последовательность UTF-8");
+    QTest::newRow("field longer than the reader keeps")
+        << file(replaced(2, QStringLiteral("\"%1\",\"а\",0,\"б\",1,\"в\",2")
+                                .arg(QString(RecordReader::kMaxFieldBytes + 1, u'я'))))
+        << qint64(2) << qint64(1) << false << QStringLiteral("поле длиннее");
+
+    // Field kinds.
+    QTest::newRow("score not a number")
+        << file(replaced(2, QStringLiteral("\"Вопрос 2\",\"а\",0,\"б\",x,\"в\",2"))) << qint64(2)
+        << qint64(22) << true
+        << QStringLiteral("поле 5 (баллы за ответ 2 на предыдущий вопрос) — не число: «x»");
+    QTest::newRow("score with a decimal comma in quotes")
+        << file(replaced(2, QStringLiteral("\"Вопрос 2\",\"а\",0,\"б\",\"1,5\",\"в\",2")))
+        << qint64(2) << qint64(22) << true << QStringLiteral("отделяют точкой: 1.5");
+    QTest::newRow("empty score")
+        << file(replaced(2, QStringLiteral("\"Вопрос 2\",\"а\",0,\"б\",,\"в\",2"))) << qint64(2)
+        << qint64(22) << false
+        << QStringLiteral("поле 5 (баллы за ответ 2 на предыдущий вопрос) пусто");
+    QTest::newRow("points of the first question record")
+        << file(
+               replaced(1, QStringLiteral("\"Как дела?\",\"Хорошо\",5,\"Так себе\",0,\"Плохо\",0")))
+        << qint64(1) << qint64(22) << false
+        << QStringLiteral("баллы первой записи-вопроса не засчитываются");
+    QTest::newRow("number as a question")
+        << file(replaced(2, QStringLiteral("7,\"а\",0,\"б\",1,\"в\",2"))) << qint64(2) << qint64(1)
+        << false << QStringLiteral("стоит число «7»");
+    QTest::newRow("result mark in the wrong case")
+        << file(replaced(4, QStringLiteral("\"ответ\",\"\",1,1,2,2,3"))) << qint64(4) << qint64(1)
+        << false << QStringLiteral("«ответ» похоже на «Ответ»");
+    QTest::newRow("threshold not a number")
+        << file(replaced(4, QStringLiteral("\"Ответ\",\"\",1,abc,2,2,3"))) << qint64(4)
+        << qint64(14) << true << QStringLiteral("порог 2 (поле 4) — не число");
+    QTest::newRow("empty threshold")
+        << file(replaced(4, QStringLiteral("\"Ответ\",\"\",1,1,2,2,"))) << qint64(4) << qint64(20)
+        << false << QStringLiteral("порог 5 (поле 7) пуст");
+    QTest::newRow("descending thresholds")
+        << file(replaced(4, QStringLiteral("\"Ответ\",\"\",1,1,2,0,3"))) << qint64(4) << qint64(18)
+        << false << QStringLiteral("порог 4 (0) меньше порога 3 (2)");
+    QTest::newRow("empty verdict that a score gets")
+        << file(replaced(5, QStringLiteral("\"Теперь можно нажать Ответ\",\"Вывод 1\",\"\","
+                                           "\"Вывод 3\",\"Вывод 4\",\"\",\"\"")))
+        << qint64(5) << qint64(39) << true << QStringLiteral("текст вывода 2 (поле 3) пуст");
+
+    // Record order.
+    QTest::newRow("no result record") << file(without({4, 5})) << qint64(3) << qint64(1) << true
+                                      << QStringLiteral("нет записи результата");
+    QTest::newRow("no verdict record") << file(without({5})) << qint64(4) << qint64(1) << true
+                                       << QStringLiteral("за записью результата нет записи вывода");
+    QTest::newRow("verdict without a result record")
+        << file(without({4})) << qint64(4) << qint64(1) << true
+        << QStringLiteral("перед записью вывода нет записи результата");
+    QTest::newRow("question between result and verdict")
+        << file(inserted(5, kBase[1])) << qint64(5) << qint64(1) << true
+        << QStringLiteral("сразу за записью результата должна идти запись вывода");
+    QTest::newRow("records after the verdict")
+        << file(kBase + QStringList{kBase[1], kBase[2]}) << qint64(6) << qint64(1) << true
+        << QStringLiteral("после записи вывода идут ещё записи");
+    QTest::newRow("a single question record") << file(without({2, 3})) << qint64(1) << qint64(1)
+                                              << false << QStringLiteral("одна запись-вопрос");
+
+    // Verdict bands.
+    QTest::newRow("scores without a verdict")
+        << file(replaced(4, QStringLiteral("\"Ответ\",\"\",1,2,2,3,3"))) << qint64(4) << qint64(1)
+        << true << QStringLiteral("достижимые суммы баллов 1 … 2 (например, 1)");
+    QTest::newRow("verdict that no score gets")
+        << file(replaced(4, QStringLiteral("\"Ответ\",\"\",1,1,2,2,9"))) << qint64(5) << qint64(59)
+        << false << QStringLiteral("вывод 4 не получает ни одна достижимая сумма");
+}
+
+void CheckerTest::findings()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(qint64, line);
+    QFETCH(qint64, column);
+    QFETCH(bool, error);
+    QFETCH(QString, phrase);
+
+    const Report report = checkBytes(input);
+    const auto match = std::find_if(report.findings.begin(), report.findings.end(),
+                                    [&](const Finding &f) { return f.message.contains(phrase); });
+    if (match == report.findings.end())
+        QFAIL(qPrintable(QStringLiteral("no finding with «%1» in:\n%2").arg(phrase, dump(report))));
+    QCOMPARE(match->line, line);
+    QCOMPARE(match->column, column);
+    QCOMPARE(match->severity == Severity::Error, error);
+}
+
+void CheckerTest::cleanFiles_data()
+{
+    QTest::addColumn<QByteArray>("input");
+
+    QTest::newRow("the base test") << file(kBase);
+    QTest::newRow("UTF-8 with the byte order mark") << "\xEF\xBB\xBF" + joined(kBase).toUtf8();
+    QTest::newRow("unquoted texts") << file(replaced(2, QStringLiteral("Вопрос 2,а,0,б,1,в,2")));
+    QTest::newRow("verdict over two lines, comma inside quotes")
+        << file(replaced(5, QStringLiteral("\"Теперь можно нажать Ответ\",\"Вывод 1\",\"Вывод 2\","
+                                           "\"Вывод 3, первая строка\r\nвторая\",\"Вывод 4\","
+                                           "\"\",\"\"")));
+    QTest::newRow("LF line ends, blank lines at the end, no last line end")
+        << fixtures::cp1251(kBase.join(u'\n') + QStringLiteral("\n\n  \n"));
+    QTest::newRow("fractional points")
+        << file({kBase[0], QStringLiteral("\"Вопрос 2\",\"а\",0,\"б\",0.5,\"в\",1"),
+                 QStringLiteral("\"Конец\",\"Готово\",0,\"Готово\",0.5,\"Готово\",1"),
+                 QStringLiteral("\"Ответ\",\"\",0.5,0.5,1,1,1.5"), kBase[4]});
+}
+
+void CheckerTest::cleanFiles()
+{
+    QFETCH(QByteArray, input);
+    const Report report = checkBytes(input);
+    QVERIFY2(report.findings.empty(), qPrintable(dump(report)));
+    QVERIFY(report.bands);
+}
+
+void CheckerTest::bandsOfASmallTest()
+{
+    const Report report = checkBytes(file(replaced(4, QStringLiteral("\"Ответ\",\"\",1,2,2,3,3"))));
+    QCOMPARE(formatBands(QStringLiteral("t.tst"), report),
+             QStringLiteral("t.tst: достижимые суммы баллов — 5, от 0 до 4\n"
+                            "  0      вывод 1: «Вывод 1»\n"
+                            "  1 … 2  нет вывода: программа покажет «Теперь можно нажать Ответ»\n"
+                            "  3 … 4  вывод 4: «Вывод 4»\n"));
+
+    // A file whose records are shifted gets no table: its verdicts mean nothing.
+    QVERIFY(!checkBytes(file(inserted(2, QString()))).bands);
+}
+
+// Runs the real runner through every way of answering (including no answer) and compares the
+// scores it ends with and the verdicts it shows with what the checker predicts.
+void CheckerTest::bandsAgreeWithTheRunner()
+{
+    // The first record's points would show in the scores if they were counted.
+    const QStringList lines = {
+        QStringLiteral("\"Q1\",\"a\",7,\"b\",8,\"c\",9"),
+        QStringLiteral("\"Q2\",\"a\",-1,\"b\",0.5,\"c\",3"),
+        QStringLiteral("\"Q3\",\"a\",2,\"b\",2,\"c\",-0.5"),
+        QStringLiteral("\"Q4\",\"a\",1,\"b\",4,\"c\",0"),
+        QStringLiteral("\"Ответ\",\"\",0,1,1.5,3,4"),
+        kBase[4],
+    };
+    const QByteArray bytes = file(lines);
+    const Report report = checkBytes(bytes);
+    QVERIFY(report.bands);
+    const BandReport &br = *report.bands;
+    QVERIFY(br.scores.exact);
+    const Thresholds t{Decimal(), Decimal::fromInt(1), *Decimal::parse("1.5"), Decimal::fromInt(3),
+                       Decimal::fromInt(4)};
+
+    std::set<Decimal> reached;
+    std::set<int> verdicts;
+    for (int combination = 0; combination < 4 * 4 * 4 * 4; ++combination) {
+        TestChannel channel;
+        FakeView view;
+        TestRunner runner(channel, view);
+        QVERIFY(channel.open(fixtures::buffer(bytes), QStringLiteral("t.tst")) ==
+                TestChannel::OpenError::None);
+        runner.step(); // shows the first question
+        for (int question = 0, c = combination; question < 4; ++question, c /= 4) {
+            view.selected = c % 4 - 1; // -1: nothing selected
+            runner.step();
+        }
+        const int verdict = verdictFor(runner.score(), t);
+        const QString expected =
+            verdict == 0 ? kVerdictMark : br.verdicts[std::size_t(verdict - 1)];
+        QCOMPARE(view.shown, expected);
+        reached.insert(runner.score());
+        verdicts.insert(verdict);
+    }
+    QCOMPARE(std::vector<Decimal>(reached.begin(), reached.end()), br.scores.values);
+    std::set<int> predicted;
+    for (const Band &b : br.bands)
+        predicted.insert(b.verdict);
+    QCOMPARE(predicted, verdicts);
+}
+
+void CheckerTest::reachableScores_data()
+{
+    QTest::addColumn<QString>("points");
+
+    QTest::newRow("whole numbers") << QStringLiteral("0 1 2; 0 1 2; 5 -3 0; 10 20 30");
+    QTest::newRow("repeated and negative") << QStringLiteral("-2 -2 -2; 1 1 1; 0 0 0; -7 3 3");
+    QTest::newRow("one decimal") << QStringLiteral("0.1 0.2 0.3; 0.1 0.2 0.3; 1 2 -0.3");
+    QTest::newRow("twelve decimals")
+        << QStringLiteral("0.000000000001 0.5 1; 0.000000000002 0 3; -0.000000000001 2 2");
+    QTest::newRow("a range too wide for a bit set")
+        << QStringLiteral("0 3000000 5000000; 1 2 3; 4000000 1 0");
+    QTest::newRow("no counted record") << QString();
+}
+
+void CheckerTest::reachableScores()
+{
+    QFETCH(QString, points);
+    const std::vector<RecordPoints> records = parsePoints(points);
+
+    // Every combination of answers, each question answered or not.
+    std::set<Decimal> expected;
+    std::size_t combinations = 1;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        combinations *= 4;
+    for (std::size_t c = 0; c < combinations; ++c) {
+        Decimal sum;
+        for (std::size_t i = 0, rest = c; i < records.size(); ++i, rest /= 4) {
+            if (rest % 4 != 3)
+                sum += records[i][rest % 4];
+        }
+        expected.insert(sum);
+    }
+
+    const ReachableScores scores = ReachableScores::build(records);
+    QVERIFY(scores.exact);
+    QCOMPARE(scores.values, std::vector<Decimal>(expected.begin(), expected.end()));
+    QCOMPARE(scores.low, *expected.begin());
+    QCOMPARE(scores.high, *expected.rbegin());
+}
+
+void CheckerTest::fallbackToTheRange()
+{
+    // Nine reachable sums, 0 to 3; with room for four the checker falls back to the whole range.
+    const QByteArray bytes = file({kBase[0], QStringLiteral("\"Q2\",\"a\",0,\"b\",0.5,\"c\",1"),
+                                   QStringLiteral("\"Q3\",\"a\",0,\"b\",0.25,\"c\",2"),
+                                   QStringLiteral("\"Ответ\",\"\",1,2,2,3,3"), kBase[4]});
+    QCOMPARE(checkBytes(bytes, 9).bands->scores.values.size(), std::size_t(9));
+
+    const Report report = checkBytes(bytes, 4);
+    QVERIFY(report.bands);
+    QVERIFY(!report.bands->scores.exact);
+    QCOMPARE(dump(report),
+             QStringLiteral(
+                 "t.tst:3:1: предупреждение: различных сумм баллов с этой записи больше 4: выводы "
+                 "проверены для всех сумм от 0 до 3, а не только для достижимых\n"
+                 "t.tst:4:1: предупреждение: ни одного вывода не получат суммы баллов [1; 2] "
+                 "(например, 1), если они достижимы: программа покажет «Теперь можно нажать "
+                 "Ответ»\n"
+                 "t.tst:5:49: предупреждение: вывод 3 не получает ни одна возможная сумма баллов "
+                 "(они от 0 до 3)"));
+    QCOMPARE(formatBands(QStringLiteral("t.tst"), report),
+             QStringLiteral("t.tst: различных сумм баллов слишком много, показаны все суммы от 0 "
+                            "до 3\n"
+                            "  [0; 1)  вывод 1: «Вывод 1»\n"
+                            "  [1; 2]  нет вывода: программа покажет «Теперь можно нажать Ответ»\n"
+                            "  (2; 3)  вывод 2: «Вывод 2»\n"
+                            "  3       вывод 4: «Вывод 4»\n"));
+}
+
+void CheckerTest::manyQuestions()
+{
+    QStringList lines{kBase[0]};
+    for (int i = 0; i < 500; ++i)
+        lines << QStringLiteral("\"Вопрос %1\",\"а\",0,\"б\",1,\"в\",2").arg(i);
+    lines << QStringLiteral("\"Ответ\",\"\",250,250,500,500,750") << kBase[4];
+    const Report report = checkBytes(file(lines));
+    QVERIFY2(report.findings.empty(), qPrintable(dump(report)));
+    const ReachableScores &scores = report.bands->scores;
+    QVERIFY(scores.exact);
+    QCOMPARE(scores.values.size(), std::size_t(1001));
+    QCOMPARE(scores.high, Decimal::fromInt(1000));
+}
+
+void CheckerTest::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+
+    // %1 stands for the scratch folder.
+    QTest::newRow("help") << QStringList{"--help"} << kExitClean << QStringLiteral("Код завершения")
+                          << QString();
+    QTest::newRow("no file") << QStringList{} << kExitFailure << QString()
+                             << QStringLiteral("не указан файл теста");
+    QTest::newRow("unknown option") << QStringList{"-x", "%1/clean.tst"} << kExitFailure
+                                    << QString() << QStringLiteral("неизвестный параметр «-x»");
+    QTest::newRow("clean") << QStringList{"%1/clean.tst"} << kExitClean << QString() << QString();
+    QTest::newRow("warnings only")
+        << QStringList{"%1/warning.tst"} << kExitClean
+        << QStringLiteral("%1/warning.tst:2:22: предупреждение: ") << QString();
+    QTest::newRow("errors") << QStringList{"%1/clean.tst", "%1/error.tst"} << kExitErrors
+                            << QStringLiteral("%1/error.tst:2:1: ошибка: пустая строка")
+                            << QString();
+    QTest::newRow("missing file") << QStringList{"%1/error.tst", "%1/none.tst"} << kExitFailure
+                                  << QStringLiteral("ошибка: пустая строка")
+                                  << QStringLiteral("%1/none.tst: ошибка: файл не найден");
+    QTest::newRow("folder") << QStringList{"%1/folder.tst"} << kExitFailure << QString()
+                            << QStringLiteral("это папка");
+    QTest::newRow("FIFO does not block") << QStringList{"%1/fifo.tst"} << kExitFailure << QString()
+                                         << QStringLiteral("это не обычный файл");
+    QTest::newRow("bands") << QStringList{"--bands", "--", "%1/clean.tst"} << kExitClean
+                           << QStringLiteral("  3 … 4  вывод 4: «Вывод 4»") << QString();
+}
+
+void CheckerTest::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(QStringLiteral("clean.tst"), file(kBase));
+    write(QStringLiteral("warning.tst"),
+          file(replaced(2, QStringLiteral("\"Вопрос 2\",\"а\",0,\"б\",,\"в\",2"))));
+    write(QStringLiteral("error.tst"), file(inserted(2, QString())));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.tst")));
+    QCOMPARE(
+        ::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo.tst"))).constData(), 0600), 0);
+
+    for (QString &arg : arguments)
+        arg.replace(QStringLiteral("%1"), dir.path());
+    out.replace(QStringLiteral("%1"), dir.path());
+    err.replace(QStringLiteral("%1"), dir.path());
+    QString outText, errText;
+    QTextStream outStream(&outText), errStream(&errText);
+    QCOMPARE(runChecker(arguments, outStream, errStream), status);
+    if (out.isEmpty())
+        QCOMPARE(outText, QString());
+    else
+        QVERIFY2(outText.contains(out), qPrintable(outText));
+    if (err.isEmpty())
+        QCOMPARE(errText, QString());
+    else
+        QVERIFY2(errText.contains(err), qPrintable(errText));
+}
+
+QTEST_GUILESS_MAIN(CheckerTest)
+#include "checker_test.moc"

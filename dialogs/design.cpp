@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "design.h"
+
+#include <QIcon>
+#include <QPalette>
+#include <QPushButton>
+#include <QWidget>
+
+// The pictures sit in an object library that ends up inside this static library; naming their
+// initialiser makes the linker keep them in every program that links it.
+static void initResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+namespace ormik {
+
+QFont designFont(const FontSpec &spec)
+{
+    QFont font(spec.family.toString());
+    // The bitmap font of the design is seldom installed; fontconfig would give a wide sans in
+    // its place, where a font of Arial's widths keeps captions within their controls.
+    if (spec.family == u"MS Sans Serif")
+        font.setFamilies({spec.family.toString(), QStringLiteral("Microsoft Sans Serif"),
+                          QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    font.setPointSizeF(spec.points);
+    font.setWeight(spec.bold ? QFont::Bold : QFont::Normal);
+    return font;
+}
+
+void setColours(QWidget *widget, const QColor &back, const QColor &text)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, back);
+    palette.setColor(QPalette::WindowText, text);
+    widget->setPalette(palette);
+    widget->setBackgroundRole(QPalette::Window);
+    widget->setAutoFillBackground(true);
+}
+
+void setFaceColour(QPushButton *button, const QColor &face)
+{
+    // Most widget styles draw buttons from their own pictures and ignore the palette; a style
+    // sheet is obeyed by all of them.
+    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black;"
+                                         " border: 2px outset %1; }"
+                                         "QPushButton:focus { border-color: black; }"
+                                         "QPushButton:pressed { border-style: inset; }")
+                              .arg(face.name()));
+}
+
+void setUpWindow(QWidget *window, const QString &name, const QString &caption,
+                 const QString &largeIcon, const QString &smallIcon, const QColor &back)
+{
+    static const bool initialised = (initResources(), true);
+    Q_UNUSED(initialised);
+    window->setObjectName(name);
+    window->setWindowTitle(caption);
+    QIcon icon;
+    icon.addFile(largeIcon, QSize(32, 32));
+    icon.addFile(smallIcon, QSize(16, 16));
+    window->setWindowIcon(icon);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    setColours(window, back);
+    window->setFont(designFont(kDialogFont));
+}
+
+} // namespace ormik

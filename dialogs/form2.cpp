@@ -1,0 +1,201 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "form2.h"
+
+#include "design.h"
+#include "folder_lists.h"
+#include "test_file.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStorageInfo>
+
+#include <algorithm>
+
+namespace ormik {
+
+namespace {
+
+// The design of the window: places in twips within the client area, colours as RGB.
+const QString kCaption = QStringLiteral("Загрузка тестов");
+constexpr QRect kClientArea = twipsRect(4815, 3495, 4680, 3195); // on the screen
+const QColor kBackColour(192, 192, 255);
+const QString kIcon = QStringLiteral(":/app.png");
+const QString kSmallIcon = QStringLiteral(":/app16.png");
+
+constexpr QRect kLabel1 = twipsRect(0, 240, 4695, 495);
+const QString kLabel1Caption = QStringLiteral("Выберите желаемый тест");
+const QColor kLabel1Back(128, 255, 128);
+constexpr FontSpec kLabel1Font{u"Times New Roman", 15.75, false};
+
+constexpr QRect kDir1 = twipsRect(0, 840, 1695, 2115);
+constexpr QRect kDrive1 = twipsRect(0, 2880, 1695, 315);
+constexpr QRect kFile1 = twipsRect(1800, 840, 2775, 1845);
+const QString kFilePattern = QStringLiteral("*.tst");
+
+constexpr QRect kCommand1 = twipsRect(1800, 2760, 2775, 375);
+const QString kCommand1Caption = QStringLiteral("Конечно !");
+const QColor kCommand1Face(255, 128, 128);
+constexpr FontSpec kCommand1Font{u"MS Sans Serif", 8.25, true};
+
+bool isRootFolder(const QString &path)
+{
+    return path == QDir::rootPath();
+}
+
+} // namespace
+
+Form2::Form2(TestChannel &channel, std::function<void()> armNewTest, const QStringList &drives)
+    : m_channel(channel), m_armNewTest(std::move(armNewTest))
+{
+    // Destroyed on close: the close box unloads the chooser, the next show loads it afresh.
+    setUpWindow(this, QStringLiteral("Form2"), kCaption, kIcon, kSmallIcon, kBackColour);
+    setGeometry(kClientArea);
+
+    m_label1 = new QLabel(kLabel1Caption, this);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1->setGeometry(kLabel1);
+    m_label1->setFont(designFont(kLabel1Font));
+    m_label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_label1->setWordWrap(true);
+    setColours(m_label1, kLabel1Back);
+
+    m_dir1 = new FolderList(this);
+    m_dir1->setObjectName(QStringLiteral("Dir1"));
+    m_dir1->setAccessibleName(QStringLiteral("Папки"));
+    m_dir1->setGeometry(kDir1);
+
+    m_drive1 = new QComboBox(this);
+    m_drive1->setObjectName(QStringLiteral("Drive1"));
+    m_drive1->setAccessibleName(QStringLiteral("Диски"));
+    m_drive1->setGeometry(kDrive1);
+    for (const QString &drive : drives)
+        m_drive1->addItem(drive, drive);
+
+    // Without QDir::System the model leaves out FIFOs, sockets, devices and dangling links, which
+    // could not be read as a test anyway; links to regular files stay. Without QDir::Hidden,
+    // hidden files stay out, as in a file manager. No QDir::CaseSensitive: "*.tst" also matches
+    // "A.TST", as on the program's home platform.
+    m_files = new FlatFolderModel(QDir::Files, {kFilePattern}, this);
+
+    m_file1 = new QListView(this);
+    m_file1->setObjectName(QStringLiteral("File1"));
+    m_file1->setAccessibleName(QStringLiteral("Файлы тестов"));
+    m_file1->setGeometry(kFile1);
+    m_file1->setModel(m_files);
+    m_file1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_file1->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_file1->setUniformItemSizes(true);
+
+    m_command1 = new QPushButton(kCommand1Caption, this);
+    m_command1->setObjectName(QStringLiteral("Command1"));
+    m_command1->setAccessibleName(kCommand1Caption);
+    m_command1->setGeometry(kCommand1);
+    m_command1->setFont(designFont(kCommand1Font));
+    m_command1->setAutoDefault(false);
+    setFaceColour(m_command1, kCommand1Face);
+
+    setTabOrder(m_dir1, m_drive1);
+    setTabOrder(m_drive1, m_file1);
+    setTabOrder(m_file1, m_command1);
+    m_dir1->setFocus();
+
+    connect(m_dir1, &FolderList::pathChanged, this, &Form2::Dir1_Change);
+    // Load: both lists at the process's current folder, which also picks its drive.
+    m_dir1->setPath(QDir::currentPath());
+    connect(m_drive1, &QComboBox::currentIndexChanged, this, &Form2::Drive1_Change);
+    connect(m_file1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &Form2::File1_Click);
+    connect(m_command1, &QPushButton::clicked, this, &Form2::Command1_Click);
+}
+
+QStringList Form2::drives()
+{
+    QStringList roots;
+    const QList<QStorageInfo> volumes = QStorageInfo::mountedVolumes();
+    for (const QStorageInfo &volume : volumes) {
+        if (!volume.isValid() || !volume.isReady())
+            continue;
+        const QString root = volume.rootPath();
+        // Bind mounts of single files are mount points too; only a folder the user may open
+        // and list is a drive.
+        const QFileInfo info(root);
+        if (!info.isDir() || !info.isReadable() || !info.isExecutable() || roots.contains(root))
+            continue;
+        roots.append(root);
+    }
+    // The root is a drive even where it is not listed as mounted (some containers).
+    if (!roots.contains(QDir::rootPath()))
+        roots.append(QDir::rootPath());
+    std::sort(roots.begin(), roots.end(), [](const QString &a, const QString &b) {
+        if (isRootFolder(a) || isRootFolder(b))
+            return isRootFolder(a) && !isRootFolder(b);
+        return a < b;
+    });
+    return roots;
+}
+
+void Form2::Drive1_Change()
+{
+    m_dir1->setPath(m_drive1->currentData().toString());
+}
+
+void Form2::Dir1_Change()
+{
+    m_files->setFolder(m_dir1->path());
+    selectDriveOf(m_dir1->path());
+}
+
+// The folder list can climb out of a drive to the file system's root and walk into another;
+// the drive list then shows the drive the folder is on. Doing so is no pick of a drive, so it
+// does not move the folder list back to that drive's root.
+void Form2::selectDriveOf(const QString &folder)
+{
+    int best = -1;
+    qsizetype bestLength = -1;
+    for (int i = 0; i < m_drive1->count(); ++i) {
+        const QString root = m_drive1->itemData(i).toString();
+        const QString prefix = root.endsWith(u'/') ? root : root + u'/';
+        if ((folder == root || folder.startsWith(prefix)) && root.size() > bestLength) {
+            best = i;
+            bestLength = root.size();
+        }
+    }
+    if (best >= 0 && best != m_drive1->currentIndex()) {
+        const QSignalBlocker blocker(m_drive1);
+        m_drive1->setCurrentIndex(best);
+    }
+}
+
+void Form2::File1_Click()
+{
+    // A change of folder clears the selection; the label keeps naming the file chosen last.
+    const QModelIndexList rows = m_file1->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return;
+    m_label1->setText(rows.first().data(QFileSystemModel::FileNameRole).toString());
+}
+
+// The confirm action. The new test is opened before the one open so far is closed, so a second
+// test takes one press, and a file that cannot be opened leaves the open test as it was. Every
+// failure is silent: the dialog stays as it is, the step button untouched.
+void Form2::Command1_Click()
+{
+    const QModelIndexList rows = m_file1->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return;
+    const QString name = rows.first().data(QFileSystemModel::FileNameRole).toString();
+    const QString path = QDir(m_files->folder()).filePath(name);
+    if (m_channel.replace(path) != TestChannel::OpenError::None)
+        return;
+    if (m_armNewTest)
+        m_armNewTest();
+    hide();
+}
+
+} // namespace ormik

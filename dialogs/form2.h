@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QListView;
+class QPushButton;
+
+namespace ormik {
+
+class FlatFolderModel;
+class FolderList;
+class TestChannel;
+
+// The test chooser "Загрузка тестов": drive, folder and file lists chained so that the file list
+// always shows the folder list's folder, and "Конечно !" to open the selected test. A plain
+// widget, not a dialog: Enter on a list and Escape must not reach the button.
+class Form2 : public QWidget {
+    Q_OBJECT
+public:
+    // `armNewTest` runs once a new test is open on `channel`. The drive list offers `drives`.
+    Form2(TestChannel &channel, std::function<void()> armNewTest,
+          const QStringList &drives = Form2::drives());
+
+    // The mount points that the drive list offers: readable folders, the root first.
+    static QStringList drives();
+
+private slots:
+    void Drive1_Change();
+    void Dir1_Change();
+    void File1_Click();
+    void Command1_Click();
+
+private:
+    void selectDriveOf(const QString &folder);
+
+    TestChannel &m_channel;
+    std::function<void()> m_armNewTest;
+
+    QLabel *m_label1;
+    FolderList *m_dir1;
+    QComboBox *m_drive1;
+    QListView *m_file1;
+    QPushButton *m_command1;
+    FlatFolderModel *m_files;
+};
+
+} // namespace ormik

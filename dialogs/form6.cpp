@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "form6.h"
+
+#include "design.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+
+namespace ormik {
+
+namespace {
+
+// The design of the window: places in twips within the client area, colours as RGB.
+const QString kCaption = QStringLiteral("Опции");
+constexpr QSize kClientSize(twips(4680), twips(3195)); // placed by the window system
+const QColor kBackColour(236, 138, 253);
+// The picture of the main window's options button.
+const QString kIcon = QStringLiteral(":/spanner.png");
+const QString kSmallIcon = QStringLiteral(":/options16.png");
+
+constexpr QRect kShape1 = twipsRect(1440, 0, 1575, 495);
+
+constexpr QRect kLabel1 = twipsRect(1560, 120, 1455, 375);
+const QString kLabel1Caption = QStringLiteral("О п ц и и");
+constexpr FontSpec kLabel1Font{u"Courier New", 12, true};
+const QColor kLabel1Text(0, 0, 192);
+
+struct CheckSpec {
+    const char *name;
+    QRect place;
+    const char16_t *caption;
+};
+constexpr CheckSpec kChecks[] = {
+    {"Check1", twipsRect(120, 720, 4335, 375), u"Вести лог - файл (имя.log)"},
+    {"Check2", twipsRect(120, 1320, 4335, 375), u"Шпионить (имя.spy)"},
+    {"Check3", twipsRect(120, 1920, 4335, 375), u"Сохранять результаты тестирования (имя.txt)"},
+};
+
+constexpr QRect kCommand1 = twipsRect(1200, 2520, 2415, 375);
+const QString kCommand1Caption = QStringLiteral("П р и н я т ь");
+constexpr FontSpec kCommand1Font{u"Times New Roman", 14.25, false};
+const QColor kCommand1Face(192, 0, 192);
+
+} // namespace
+
+Form6::Form6()
+{
+    setUpWindow(this, QStringLiteral("Form6"), kCaption, kIcon, kSmallIcon, kBackColour);
+    resize(kClientSize);
+
+    // Created before the label, so that the label lies on top of its frame.
+    auto *shape1 = new QFrame(this);
+    shape1->setObjectName(QStringLiteral("Shape1"));
+    shape1->setGeometry(kShape1);
+    shape1->setFrameStyle(QFrame::Box | QFrame::Plain);
+    shape1->setLineWidth(1);
+    QPalette shapePalette = shape1->palette();
+    shapePalette.setColor(QPalette::WindowText,
+                          QGuiApplication::palette().color(QPalette::WindowText));
+    shape1->setPalette(shapePalette);
+
+    auto *label1 = new QLabel(kLabel1Caption, this);
+    label1->setObjectName(QStringLiteral("Label1"));
+    label1->setGeometry(kLabel1);
+    label1->setFont(designFont(kLabel1Font));
+    label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette labelPalette = label1->palette();
+    labelPalette.setColor(QPalette::WindowText, kLabel1Text);
+    label1->setPalette(labelPalette);
+
+    QWidget *previous = nullptr;
+    for (const CheckSpec &spec : kChecks) {
+        auto *check = new QCheckBox(QString::fromUtf16(spec.caption), this);
+        check->setObjectName(QLatin1StringView(spec.name));
+        check->setGeometry(spec.place);
+        setColours(check, kBackColour);
+        if (previous)
+            setTabOrder(previous, check);
+        else
+            check->setFocus();
+        previous = check;
+    }
+
+    auto *command1 = new QPushButton(kCommand1Caption, this);
+    command1->setObjectName(QStringLiteral("Command1"));
+    command1->setAccessibleName(kCommand1Caption);
+    command1->setGeometry(kCommand1);
+    command1->setFont(designFont(kCommand1Font));
+    command1->setAutoDefault(false);
+    setFaceColour(command1, kCommand1Face);
+    setTabOrder(previous, command1);
+    connect(command1, &QPushButton::clicked, this, &Form6::Command1_Click);
+}
+
+void Form6::Command1_Click()
+{
+    close();
+}
+
+} // namespace ormik

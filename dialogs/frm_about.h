@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QWidget>
+
+namespace ormik {
+
+// The About box "Помощь": product name, author credit, version and where to find more tests.
+// Enter and Escape work as its OK button: it has nothing else to answer.
+class FrmAbout : public QWidget {
+    Q_OBJECT
+public:
+    FrmAbout();
+
+private slots:
+    void cmdOK_Click();
+};
+
+} // namespace ormik

@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "form5.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPlainTextEdit>
+#include <QPointer>
+
+// The icon sits in an object library that ends up inside this static library; naming its
+// initialiser makes the linker keep it in every program that links it.
+static void initResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+namespace ormik {
+
+namespace {
+
+// The window's design, in twips at 15 twips per pixel.
+constexpr QRect twipsRect(int left, int top, int width, int height)
+{
+    return {left / 15, top / 15, width / 15, height / 15};
+}
+const auto kCaption = QStringLiteral("Ответ");
+// The picture of the main window's Command6, with a small version drawn for title bars.
+const auto kIcon = QStringLiteral(":/info.png");
+const auto kSmallIcon = QStringLiteral(":/info16.png");
+constexpr QSize kClientSize = twipsRect(0, 0, 5685, 4140).size();
+constexpr QRect kText1 = twipsRect(120, 120, 5415, 3975);
+const auto kText1Name = QStringLiteral("Текст ответа");
+
+QPointer<Form5> s_shared;
+
+} // namespace
+
+Form5::Form5(QWidget *parent) : QWidget(parent), m_text1(new QPlainTextEdit(this))
+{
+    initResources();
+    setObjectName(QStringLiteral("Form5"));
+    setWindowTitle(kCaption);
+    QIcon icon(kIcon);
+    icon.addFile(kSmallIcon);
+    setWindowIcon(icon);
+    resize(kClientSize);
+
+    m_text1->setObjectName(QStringLiteral("Text1"));
+    m_text1->setAccessibleName(kText1Name);
+    // No layout: the text box keeps its designed place and size when the window is resized.
+    m_text1->setGeometry(kText1);
+    m_text1->setFrameShape(QFrame::NoFrame);
+    m_text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_text1->setEnabled(false);
+
+    Form_Load();
+}
+
+void Form5::Form_Load()
+{
+    fill();
+}
+
+void Form5::fill()
+{
+    // The clipboard may hold no text at all; then the box is simply empty.
+    m_text = QGuiApplication::clipboard()->text();
+    m_text1->setPlainText(m_text);
+}
+
+QString Form5::text() const
+{
+    return m_text;
+}
+
+Form5 *Form5::showShared()
+{
+    // A window closed by the user is hidden at once but deleted only later by the event loop;
+    // such a window is already gone for the user, so a new one takes its place.
+    if (s_shared && s_shared->isVisible()) {
+        s_shared->fill();
+    } else {
+        s_shared = new Form5;
+        s_shared->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    s_shared->setWindowState(s_shared->windowState() & ~Qt::WindowMinimized);
+    s_shared->show();
+    s_shared->raise();
+    s_shared->activateWindow();
+    return s_shared;
+}
+
+Form5 *Form5::shared()
+{
+    return s_shared && s_shared->isVisible() ? s_shared.data() : nullptr;
+}
+
+} // namespace ormik

@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "decimal.h"
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+namespace ormik::check {
+
+// The five thresholds of the result record, as the runner compares them (a text or an empty
+// field counts as 0).
+using Thresholds = std::array<Decimal, 5>;
+
+// The verdict that the runner shows for `score`: 1 to 4, or 0 when no condition holds and the
+// text area keeps "Теперь можно нажать Ответ". The conditions are tried in order and the last
+// one that holds wins, exactly as the step does.
+int verdictFor(Decimal score, const Thresholds &t);
+
+// The points that one question record adds: the answer to the question before it is scored with
+// field 3, 5 or 7 of this record. A user may also press the step button with nothing selected,
+// which adds nothing, so every counted record offers 0 as a fourth choice.
+using RecordPoints = std::array<Decimal, 3>;
+
+// The sums that the answers can reach. Built record by record as the set of distinct sums so far
+// (never by trying every combination of answers); the set stays small for whole-number points,
+// bounded by the range of the sums. When it would grow beyond the cap, only the lowest and the
+// highest sum are kept and every value between them is treated as reachable.
+struct ReachableScores {
+    static constexpr std::size_t kDefaultCap = 100000;
+
+    bool exact = true;
+    std::vector<Decimal> values; // ascending, distinct; only when exact
+    Decimal low;
+    Decimal high;
+    // When not exact: the index (0-based) of the counted record at which the set outgrew the cap.
+    std::size_t overflowAt = 0;
+
+    // `counted` holds the points of every question record whose points count, that is every
+    // question record but the first.
+    static ReachableScores build(const std::vector<RecordPoints> &counted,
+                                 std::size_t cap = kDefaultCap);
+};
+
+// One row of the verdict table: a run of reachable scores, in ascending order, that all get the
+// same verdict. For an exact set both ends are reachable scores and `count` says how many
+// reachable scores lie in the run; for a range the ends may be open.
+struct Band {
+    Decimal low;
+    Decimal high;
+    bool lowIncluded = true;
+    bool highIncluded = true;
+    int verdict = 0; // 0: no verdict
+    std::size_t count = 0;
+};
+
+std::vector<Band> verdictBands(const ReachableScores &scores, const Thresholds &t);
+
+} // namespace ormik::check
