@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "twips.h"
+
 #include <QColor>
 #include <QFont>
 #include <QRect>
@@ -11,18 +13,6 @@ class QPushButton;
 class QWidget;
 
 namespace ormik {
-
-// The windows are designed in twips at 15 twips per pixel; keeping the design's numbers in the
-// code lets a reader hold a window against its design. Rounds to the nearest pixel.
-constexpr int twips(int value)
-{
-    return (value >= 0 ? value + 7 : value - 7) / 15;
-}
-
-constexpr QRect twipsRect(int left, int top, int width, int height)
-{
-    return QRect(twips(left), twips(top), twips(width), twips(height));
-}
 
 // A font as the design names it; where the family is missing, fontconfig's alias stands in.
 struct FontSpec {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "form5.h"
 
+#include "twips.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QIcon>
@@ -18,11 +20,6 @@ namespace ormik {
 
 namespace {
 
-// The window's design, in twips at 15 twips per pixel.
-constexpr QRect twipsRect(int left, int top, int width, int height)
-{
-    return {left / 15, top / 15, width / 15, height / 15};
-}
 const auto kCaption = QStringLiteral("Ответ");
 // The picture of the main window's Command6, with a small version drawn for title bars.
 const auto kIcon = QStringLiteral(":/info.png");
