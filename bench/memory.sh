@@ -1,0 +1,68 @@
+#!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Peak resident memory of reading a 1 KB and a 1 GB generated test file record by record; the
+# reader streams, so the two must lie within 10 MB of each other.
+#   bench/memory.sh [--summary FILE]
+# Builds its two helpers in $ORMIK_BUILD_DIR (default build/). The files go to a fresh folder in
+# $TMPDIR (default /tmp), which is removed on exit.
+set -eu
+top="$(cd "$(dirname "$0")/.." && pwd)"
+build="${ORMIK_BUILD_DIR:-$top/build}"
+summary=""
+if [ "${1:-}" = "--summary" ]; then
+    summary="$2"
+fi
+
+small=1024
+large=1073741824
+target_kib=10240
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$build" -j"$(nproc)" --target ormik_bench_make_file ormik_bench_read_file >/dev/null
+make_file="$build/bench/ormik_bench_make_file"
+read_file="$build/bench/ormik_bench_read_file"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/ormik-memory.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM
+
+# The 1 GB file with room to spare: a full disk would make the figure meaningless.
+need_kib=$((large / 1024 + 65536))
+free_kib="$(df -Pk "$work" | awk 'NR == 2 { print $4 }')"
+if [ "$free_kib" -lt "$need_kib" ]; then
+    echo "memory.sh: $work has $((free_kib / 1024)) MiB free, needs $((need_kib / 1024)) MiB" >&2
+    exit 1
+fi
+
+# Sets peak_kib to the peak resident memory in KiB of reading one file, after checking that it was
+# read to its end: every generated file ends with the result and verdict records.
+read_peak() {
+    out="$("$read_file" "$1")"
+    records="$(echo "$out" | sed -n 's/.*records=\([0-9]*\).*/\1/p')"
+    peak_kib="$(echo "$out" | sed -n 's/.*peak_kib=\([0-9]*\).*/\1/p')"
+    if [ -z "$records" ] || [ "$records" -lt 2 ] || [ -z "$peak_kib" ]; then
+        echo "memory.sh: reading $1 gave: $out" >&2
+        exit 1
+    fi
+}
+
+"$make_file" "$small" "$work/small.tst"
+"$make_file" "$large" "$work/large.tst"
+read_peak "$work/small.tst"
+small_kib="$peak_kib"
+read_peak "$work/large.tst"
+large_kib="$peak_kib"
+diff_kib=$((large_kib - small_kib))
+
+printf 'peak resident memory, 1 KB test file: %s KiB\n' "$small_kib"
+printf 'peak resident memory, 1 GB test file: %s KiB\n' "$large_kib"
+printf 'difference: %s KiB (target: within %s KiB)\n' "$diff_kib" "$target_kib"
+if [ -n "$summary" ]; then
+    {
+        echo "memory_small_kib=$small_kib"
+        echo "memory_large_kib=$large_kib"
+        echo "memory_diff_kib=$diff_kib"
+    } >"$summary"
+fi

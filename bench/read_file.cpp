@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// ormik_bench_read_file PATH: reads a test file record by record to its end, as the runner does,
+// and prints how many records it read and the peak resident memory of the whole process.
+#include "test_file.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// VmHWM is the kernel's high-water mark of resident memory, the figure /usr/bin/time -f %M
+// prints; reading it here spares the scripts that package.
+long long peakResidentKib()
+{
+    std::FILE *status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return -1;
+    char line[256];
+    long long kib = -1;
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, "VmHWM:", 6) == 0) {
+            std::sscanf(line + 6, "%lld", &kib);
+            break;
+        }
+    }
+    std::fclose(status);
+    return kib;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s PATH\n", argv[0]);
+        return 2;
+    }
+    ormik::TestChannel channel;
+    if (channel.open(QString::fromLocal8Bit(argv[1])) != ormik::TestChannel::OpenError::None) {
+        std::fprintf(stderr, "%s: cannot open %s\n", argv[0], argv[1]);
+        return 1;
+    }
+    long long records = 0;
+    qsizetype longestText = 0;
+    while (!channel.atEnd()) {
+        const ormik::TestRecord record = channel.readRecord();
+        for (const ormik::FieldValue &field : record.fields)
+            longestText = qMax(longestText, field.text().size());
+        ++records;
+    }
+    std::printf("records=%lld longest_field=%lld peak_kib=%lld\n", records,
+                static_cast<long long>(longestText), peakResidentKib());
+    return 0;
+}

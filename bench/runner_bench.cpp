@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// One press of the step button, without the window: read a question record, show it, score.
+#include "fake_view.h"
+#include "test_file_generator.h"
+#include "test_runner.h"
+
+#include <QBuffer>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kQuestions = 10000;
+
+void BM_Step(benchmark::State &state)
+{
+    static const QByteArray bytes = [] {
+        TestFileGenerator generator(7);
+        QByteArray b;
+        for (int i = 0; i < kQuestions; ++i)
+            b.append(generator.questionRecord());
+        return b;
+    }();
+
+    ormik::TestChannel channel;
+    FakeView view;
+    ormik::TestRunner runner(channel, view);
+    auto rewind = [&] {
+        channel.close();
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(bytes);
+        buffer->open(QIODevice::ReadOnly);
+        channel.open(std::move(buffer), QStringLiteral("bench"));
+        runner.reset();
+    };
+    rewind();
+    // Every step reads exactly one question record, so the file is rewound after kQuestions steps
+    // rather than by asking the channel, which would add its end test to the figure.
+    int left = kQuestions;
+    int option = 0;
+    for (auto _ : state) {
+        if (left-- == 0) {
+            state.PauseTiming();
+            rewind();
+            left = kQuestions - 1;
+            state.ResumeTiming();
+        }
+        view.selected = option; // an answer chosen each time, so the step also scores
+        option = (option + 1) % 3;
+        runner.step();
+    }
+    if (!runner.hasScore())
+        state.SkipWithError("the runner never scored an answer");
+}
+BENCHMARK(BM_Step)->Unit(benchmark::kNanosecond);
+
+} // namespace

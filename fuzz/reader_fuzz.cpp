@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The reader on arbitrary bytes. Besides the sanitizers' findings, a difference between two reads
+// of the same bytes is a finding: once through the test channel as the runner reads, once field by
+// field on a device that hands out the bytes a few at a time, so that every field, quote and line
+// end also meets a chunk boundary.
+#include "decimal.h"
+#include "test_file.h"
+
+#include <QBuffer>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+using namespace ormik;
+
+namespace {
+
+// Every read is short, but the first one brings at least a byte beyond a byte order mark, as
+// regular files and buffers (the only devices the program reads) always do: the reader looks for
+// the mark in its first read only, and would take a first read of the mark alone for the end.
+class TrickleDevice : public QBuffer {
+public:
+    explicit TrickleDevice(qint64 limit) : m_limit(limit) {}
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 limit = pos() == 0 ? m_limit + 3 : m_limit;
+        return QBuffer::readData(data, qMin(maxSize, limit));
+    }
+
+private:
+    qint64 m_limit;
+};
+
+[[noreturn]] void fail(const char *what)
+{
+    std::fprintf(stderr, "reader_fuzz: %s\n", what);
+    std::abort();
+}
+
+void check(bool holds, const char *what)
+{
+    if (!holds)
+        fail(what);
+}
+
+std::unique_ptr<QBuffer> openBuffer(std::unique_ptr<QBuffer> device, const QByteArray &bytes)
+{
+    device->setData(bytes);
+    device->open(QIODevice::ReadOnly);
+    return device;
+}
+
+// A number read from a file: it reads back from its shortest form, and sums with it are exact.
+void checkDecimal(Decimal value)
+{
+    const QByteArray written = value.toString().toLatin1();
+    const auto again = Decimal::parse(std::string_view(written.constData(), written.size()));
+    check(again && *again == value, "a number does not read back from its shortest form");
+    check(value + -value == Decimal(), "a number and its negation do not sum to 0");
+    check(value + value + -value == value, "a sum of numbers from a file is not exact");
+}
+
+void checkField(const FieldInfo &info)
+{
+    const FieldValue &value = info.value;
+    check(info.line >= 1 && info.column >= 1, "a field's position is before the file's start");
+    check(value.text().size() <= RecordReader::kMaxFieldBytes, "a field outgrew its cap");
+    if (info.quoted)
+        check(value.isText(), "a quoted field is not a text");
+    if (value.isEmpty())
+        check(value.text().isEmpty() && value.number() == Decimal(), "an empty field has a value");
+    if (value.isText())
+        check(value.number() == Decimal(), "a text does not count as 0");
+    if (value.isNumber()) {
+        check(!info.quoted, "a quoted field became a number");
+        const QByteArray written = value.text().toLatin1();
+        const auto parsed = Decimal::parse(std::string_view(written.constData(), written.size()));
+        check(parsed && *parsed == value.number(), "a number is not what its text says");
+        checkDecimal(value.number());
+    }
+}
+
+bool sameInfo(const FieldInfo &a, const FieldInfo &b)
+{
+    return a.value == b.value && a.line == b.line && a.column == b.column && a.end == b.end &&
+           a.quoted == b.quoted && a.unterminatedQuote == b.unterminatedQuote &&
+           a.truncated == b.truncated && a.undefinedBytes == b.undefinedBytes &&
+           a.textAfterQuote == b.textAfterQuote;
+}
+
+// Field by field, as the checker for test authors reads.
+std::vector<FieldInfo> readFields(QIODevice *device)
+{
+    RecordReader reader(device);
+    std::vector<FieldInfo> fields;
+    while (!reader.atEnd()) {
+        for (int i = 0; i < TestRecord::kFieldCount; ++i) {
+            fields.push_back(reader.readField());
+            checkField(fields.back());
+        }
+    }
+    check(!reader.hadReadError(), "a buffer reported a read error");
+    check(reader.readField().value.isEmpty(), "a field after the end of the file has a value");
+    return fields;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+
+    TestChannel channel;
+    check(channel.open(openBuffer(std::make_unique<QBuffer>(), bytes), QStringLiteral("fuzz")) ==
+              TestChannel::OpenError::None,
+          "the channel did not open on a buffer");
+    std::vector<TestRecord> records;
+    Decimal score;
+    while (!channel.atEnd()) {
+        records.push_back(channel.readRecord());
+        for (const FieldValue &field : records.back().fields)
+            score += field.number(); // sums saturate, they never overflow
+    }
+    check(channel.readRecord().fields == TestRecord().fields, "a record after the end of the file");
+    channel.close();
+    check(channel.atEnd(), "a closed channel has something to read");
+
+    auto whole = openBuffer(std::make_unique<QBuffer>(), bytes);
+    const std::vector<FieldInfo> fields = readFields(whole.get());
+    const qint64 limit = size == 0 ? 1 : 1 + data[size / 2] % 17;
+    auto trickle = openBuffer(std::make_unique<TrickleDevice>(limit), bytes);
+    const std::vector<FieldInfo> trickled = readFields(trickle.get());
+
+    check(fields.size() == records.size() * TestRecord::kFieldCount,
+          "records and fields disagree on where the file ends");
+    check(fields.size() == trickled.size(), "short reads changed the number of fields");
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        check(fields[i].value ==
+                  records[i / TestRecord::kFieldCount].fields[i % TestRecord::kFieldCount],
+              "a record and its fields read field by field differ");
+        check(sameInfo(fields[i], trickled[i]), "short reads changed a field");
+    }
+
+    // The whole input as one number, the way an unquoted field is tried.
+    if (const auto number = Decimal::parse(std::string_view(bytes.constData(), bytes.size())))
+        checkDecimal(*number);
+    check(score + -score == Decimal(), "a score and its negation do not sum to 0");
+    return 0;
+}
