@@ -8,6 +8,7 @@
 #include "form6.h"
 #include "frm_about.h"
 #include "ormik_config.h"
+#include "shown_text.h"
 #include "twips.h"
 #include "window_manager.h"
 
@@ -16,6 +17,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -23,6 +25,9 @@
 #include <QPolygon>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
+
+#include <algorithm>
 
 // The pictures sit in an object library that ends up inside this static library; naming their
 // initialiser makes the linker keep them in every program that links it.
@@ -115,6 +120,9 @@ constexpr const char *kTabOrder[] = {"Command1", "Command2", "Command3", "Comman
                                      "Command5", "Command6", "Command7", "Check1",
                                      "Check2",   "Check3",   "Command8", "Text1"};
 
+// Opens the test chooser from anywhere in the window, as Command2 does.
+constexpr QKeyCombination kOpenTestKey = Qt::CTRL | Qt::Key_O;
+
 // The single-instance guard's message.
 const auto kGuardTitle = QStringLiteral("Ошибка");
 const auto kGuardText = QStringLiteral("Зачем Вам 2 экземпляра - с одним управтесь!");
@@ -151,6 +159,27 @@ protected:
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
 };
 
+bool isEnterKey(const QKeyEvent &event)
+{
+    return (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) &&
+           (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// -1 for a key that moves up the option group, +1 for one that moves down, 0 for any other.
+int optionDirection(const QKeyEvent &event)
+{
+    switch (event.key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+        return -1;
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
 // A control keeps every press to itself, even when disabled or when it ignores the button: only
 // a press on the window's own surface moves the window.
 void keepPresses(QWidget *control)
@@ -174,6 +203,7 @@ Form1::Form1(QWidget *parent)
     fillBackground(this, kFormBack);
     setCursor(QCursor(QPixmap(kCursor), kCursorHotSpot.x(), kCursorHotSpot.y()));
     buildControls();
+    setUpKeyboard();
     setText(kStartNotice);
     hideFromTaskbar(this);
 }
@@ -282,6 +312,55 @@ void Form1::buildControls()
     }
 }
 
+void Form1::setUpKeyboard()
+{
+    // A text area would take Tab as a character and keep the focus; here Tab goes on to the
+    // next control, as the rest of the window's order expects.
+    m_text1->setTabChangesFocus(true);
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->installEventFilter(this);
+    for (QRadioButton *option : m_options)
+        option->installEventFilter(this);
+    connect(new QShortcut(QKeySequence(kOpenTestKey), this), &QShortcut::activated, this,
+            &Form1::Command2_Click);
+    // At start the only thing to do is to choose a test.
+    findChild<QPushButton *>(QStringLiteral("Command2"))->setFocus(Qt::OtherFocusReason);
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto &key = static_cast<const QKeyEvent &>(*event);
+    // Outside a dialog a push button answers Space alone; Enter presses the focused one too. A
+    // held key presses it once, as a held Space does, so it cannot race through a test.
+    if (auto *button = qobject_cast<QPushButton *>(watched); button && isEnterKey(key)) {
+        if (!key.isAutoRepeat())
+            button->click();
+        return true;
+    }
+    // Qt's own arrow keys select the next option only when the one left was selected, so once
+    // the runner has cleared the selection they would merely move the focus.
+    if (auto *option = qobject_cast<QRadioButton *>(watched)) {
+        if (const int direction = optionDirection(key)) {
+            pickNeighbourOption(option, direction);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Form1::pickNeighbourOption(QRadioButton *option, int direction)
+{
+    const auto at = std::find(m_options.begin(), m_options.end(), option);
+    const std::ptrdiff_t next = (at - m_options.begin()) + direction;
+    if (at == m_options.end() || next < 0 || next >= std::ptrdiff_t(m_options.size()))
+        return;
+    QRadioButton *neighbour = m_options.at(std::size_t(next));
+    neighbour->setFocus(direction < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    neighbour->click();
+}
+
 QRegion Form1::outline()
 {
     // For this outline the odd-even and the winding rule cover the same area.
@@ -306,6 +385,10 @@ void Form1::armNewTest()
     clearOptionSelection();
     m_command8->setEnabled(true);
     m_command8->setText(kCommand8ArmedCaption);
+    // The chooser hides next. Rather than leave it to a window manager (there may be none) to
+    // hand the focus back, the main window takes it, on the step button: Enter starts the test.
+    m_command8->setFocus(Qt::OtherFocusReason);
+    activateWindow();
 }
 
 QString Form1::text() const
@@ -316,7 +399,7 @@ QString Form1::text() const
 
 void Form1::setText(const QString &text)
 {
-    m_text1->setPlainText(text);
+    m_text1->setPlainText(shownText(text));
     m_text = text;
     m_shownText = m_text1->toPlainText();
 }
@@ -324,8 +407,8 @@ void Form1::setText(const QString &text)
 void Form1::setOptionCaption(int option, const QString &caption)
 {
     QRadioButton *button = m_options.at(std::size_t(option));
-    button->setText(caption);
-    button->setAccessibleDescription(caption);
+    button->setText(shownText(caption, kMaxShownCaption));
+    button->setAccessibleDescription(button->text());
 }
 
 bool Form1::isOptionSelected(int option) const

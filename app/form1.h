@@ -79,9 +79,13 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildControls();
+    void setUpKeyboard();
+    // Moves to the option above (-1) or below (+1) and selects it; nothing at the group's ends.
+    void pickNeighbourOption(QRadioButton *option, int direction);
 
     TestChannel m_channel;
     TestRunner m_runner{m_channel, *this};

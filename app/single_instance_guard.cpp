@@ -9,11 +9,13 @@ namespace ormik {
 SingleInstanceGuard::SingleInstanceGuard(const QString &directory)
     : m_lock(QDir(directory).filePath(QStringLiteral("ormik.lock")))
 {
-    // The lock lives as long as the program, so its age says nothing: only a lock whose process
-    // is gone (or whose process ID now belongs to another program, or that predates a reboot)
-    // counts as stale. QLockFile also holds flock() on the file, so a live holder's lock is
-    // never removed even by a copy that thinks it stale.
-    m_lock.setStaleLockTime(0);
+    // A lock whose process is gone (or whose process ID now belongs to another program, or that
+    // predates a reboot) is taken over at once. A lock file that names no process at all (empty
+    // or damaged, as a copy killed between creating and writing it leaves behind) would block
+    // every later start; it counts as stale once it is older than a start can take. A live
+    // holder is safe even then: QLockFile holds flock() on the file, and a stale lock is only
+    // removed by whoever can take that lock.
+    m_lock.setStaleLockTime(kUnnamedLockAgeMs);
 }
 
 QString SingleInstanceGuard::defaultDirectory()

@@ -17,6 +17,9 @@ public:
         Unavailable,       // no lock can be made here (no runtime folder, no permission)
     };
 
+    // How old a lock file that names no process must be before it is taken over.
+    static constexpr int kUnnamedLockAgeMs = 10000;
+
     explicit SingleInstanceGuard(const QString &directory = defaultDirectory());
 
     // The per-user runtime folder; never a folder that other users share.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "form5.h"
 
+#include "shown_text.h"
 #include "twips.h"
 
 #include <QClipboard>
@@ -63,7 +64,7 @@ void Form5::fill()
 {
     // The clipboard may hold no text at all; then the box is simply empty.
     m_text = QGuiApplication::clipboard()->text();
-    m_text1->setPlainText(m_text);
+    m_text1->setPlainText(shownText(m_text));
 }
 
 QString Form5::text() const

@@ -49,6 +49,7 @@ CHECKS = [twips_centre(2400, top, 5415, 615) for top in (4920, 5640, 6360)]
 # Uncovered surface of the body: below the step button, which ends at y 513.
 BODY_MARGIN = (340, 519)
 
+MAIN_TITLE = "ОРМИК"
 CHOOSER_TITLE = "Загрузка тестов"
 CHOOSER_CLIENT_POS = (321, 233)
 CHOOSER_FILE1 = (twips(1800), twips(840), twips(2775), twips(1845))  # x, y, w, h
@@ -251,7 +252,10 @@ class Session:
         self.logs[process.pid] = log_name
         return process
 
-    def start_program(self, cwd=None, env=None, accessibility=False, runtime_dir=None):
+    def start_program(self, cwd=None, env=None, accessibility=False, runtime_dir=None,
+                      wrapper=None):
+        """Starts the program; with a wrapper (a launcher's argv, such as a tracer's, to which
+        the program's path is appended), the result is a Traced that stands for the program."""
         extra = dict(env or {})
         if accessibility:
             extra["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
@@ -261,10 +265,35 @@ class Session:
             a11y.applications()
         if runtime_dir:
             extra["XDG_RUNTIME_DIR"] = runtime_dir
+        if wrapper:
+            launcher = self.start("ormik", [*wrapper, self.program], cwd=cwd, env=extra)
+            return Traced(self, launcher, self.program)
         return self.start("ormik", [self.program], cwd=cwd, env=extra)
 
     def program_log(self, process):
         return self._read_log(self.logs.get(process.pid, "none"))
+
+    def start_together(self, name, argv, count, cwd=None, env=None):
+        """Starts count copies of argv released in one instant: each is a shell blocked on one
+        line of a shared pipe that then becomes the program, and one write releases them all."""
+        read_end, write_end = os.pipe()
+        try:
+            copies = [self.start(name, ["sh", "-c", 'read line; exec "$@"', "sh", *argv],
+                                 cwd=cwd, env=env, stdin=read_end) for _ in range(count)]
+        finally:
+            os.close(read_end)
+        try:
+            # Every shell must be blocked in its read before the release, or a late one would
+            # start after the others; a shell waiting on a pipe sleeps in the kernel's pipe read
+            # (named pipe_read, pipe_wait or anon_pipe_read, by kernel version).
+            def blocked():
+                return all("pipe" in _wait_channel(copy.pid) for copy in copies)
+            wait_for(f"{count} copies to wait for their release", blocked, timeout=20,
+                     interval=0.02)
+            os.write(write_end, b"go\n" * count)
+        finally:
+            os.close(write_end)
+        return copies
 
     def wait_exit(self, process, what, timeout=10.0):
         try:
@@ -299,6 +328,34 @@ class Session:
             argv += ["--name", ""]
         out = self.x(argv, check_status=False)  # no match is status 1
         return [int(line) for line in out.split()]
+
+    def titled_windows(self):
+        """The mapped windows that have a title, whatever it is."""
+        out = self.x(["xdotool", "search", "--onlyvisible", "--name", "."], check_status=False)
+        return [int(line) for line in out.split()]
+
+    def window_pids(self, name):
+        """{window: pid} of the mapped windows with the exact title, in one search; a window
+        without a pid gets None."""
+        windows = self.windows(name=name)
+        pids = {}
+        for window in windows:
+            out = self.x(["xprop", "-id", str(window), "_NET_WM_PID"], check_status=False)
+            match = re.search(r"=\s*(\d+)", out)
+            pids[window] = int(match.group(1)) if match else None
+        return pids
+
+    def title(self, window):
+        return self.x(["xdotool", "getwindowname", str(window)], check_status=False).strip()
+
+    def dismiss(self, windows, *keys):
+        """Focuses each window in turn and types the keys (Return by default) to it, all in one
+        run of xdotool."""
+        argv = ["xdotool"]
+        for window in windows:
+            argv += ["windowfocus", "--sync", str(window), "key", *(keys or ("Return",))]
+        if windows:
+            self.x(argv)
 
     def geometry(self, window):
         """(x, y, width, height) of the window's client area on the screen."""
@@ -427,6 +484,109 @@ class Session:
         if result.returncode != 0:
             return None
         return result.stdout.decode("utf-8", errors="replace")
+
+
+class Traced:
+    """A program started by a launcher that waits for it and ends as it ends (strace, or
+    dbus-run-session): the launcher's process with the program's pid, so that windows, at-spi
+    and /proc find the program."""
+
+    def __init__(self, session, launcher, program):
+        self.launcher = launcher
+        real = os.path.realpath(program)
+
+        def child():
+            check(launcher.poll() is None, f"the launcher ended with status "
+                  f"{launcher.returncode}: {session.program_log(launcher)}")
+            for pid in _children(launcher.pid):
+                try:
+                    if os.path.realpath(f"/proc/{pid}/exe") == real:
+                        return pid
+                except OSError:
+                    pass
+            return None
+        self.pid = wait_for(f"the program to start under pid {launcher.pid}", child)
+        session.logs[self.pid] = session.logs[launcher.pid]
+
+    @property
+    def returncode(self):
+        return self.launcher.returncode
+
+    def poll(self):
+        return self.launcher.poll()
+
+    def wait(self, timeout=None):
+        return self.launcher.wait(timeout)
+
+
+def _children(pid):
+    found = []
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/children") as file:
+                found += [int(each) for each in file.read().split()]
+    except OSError:
+        pass
+    return found
+
+
+# --- processes and folders ---------------------------------------------------------------------
+
+def _wait_channel(pid):
+    try:
+        with open(f"/proc/{pid}/wchan") as file:
+            return file.read().strip()
+    except OSError:
+        return ""
+
+
+def peak_memory_kib(pid):
+    """The process's peak resident memory (VmHWM), in KiB; None once it is gone."""
+    try:
+        with open(f"/proc/{pid}/status") as file:
+            for line in file:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return None
+
+
+def other_user(name="nobody"):
+    """(uid, gid) of the account to run programs as another user, or None when this script
+    cannot switch to it (it does not run as root, or there is no such account)."""
+    import pwd
+    if os.geteuid() != 0 or shutil.which("setpriv") is None:
+        return None
+    try:
+        entry = pwd.getpwnam(name)
+    except KeyError:
+        return None
+    return entry.pw_uid, entry.pw_gid
+
+
+def as_user(user):
+    """The argv prefix that runs a command as user (uid, gid), with no supplementary groups."""
+    uid, gid = user
+    return ["setpriv", f"--reuid={uid}", f"--regid={gid}", "--clear-groups", "--"]
+
+
+def owned_folder(user, prefix, mode=0o700):
+    """A new folder in the temporary folder, owned by user (uid, gid)."""
+    path = tempfile.mkdtemp(prefix=prefix)
+    os.chown(path, *user)
+    os.chmod(path, mode)
+    return path
+
+
+def tree(path):
+    """Every entry below path, as paths relative to it (links not followed); an empty set for a
+    folder that does not exist."""
+    found = set()
+    for folder, dirs, files in os.walk(path):
+        for name in dirs + files:
+            found.add(os.path.relpath(os.path.join(folder, name), path))
+    return found
 
 
 # --- test files ----------------------------------------------------------------------------------

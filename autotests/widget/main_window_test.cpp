@@ -4,6 +4,7 @@
 #include "form1.h"
 #include "form5.h"
 #include "ormik_config.h"
+#include "shown_text.h"
 #include "single_instance_guard.h"
 
 #include <QAccessible>
@@ -84,10 +85,14 @@ private slots:
     void textComesBackUnchanged_data();
     void textComesBackUnchanged();
     void wholeTestsAndTheResultWindow();
+    void hugeFieldIsShownCutButKeptWhole();
     void resultWindowKeepsItsTextBoxInPlace();
     void printsTheLastVerdict();
     void guardRefusesASecondLockWhileHeld();
     void guardReclaimsTheLockOfAKilledCopy();
+    void guardTakesOverADamagedLockFile_data();
+    void guardTakesOverADamagedLockFile();
+    void guardKeepsALiveCopysOldLock();
 
 private:
     template <typename T = QWidget> T *control(const QString &name)
@@ -447,6 +452,25 @@ void MainWindowTest::printsTheLastVerdict()
         QVERIFY2(text.contains(expected), qPrintable(expected + " not in: " + text));
 }
 
+void MainWindowTest::hugeFieldIsShownCutButKeptWhole()
+{
+    // A mebibyte without a break would freeze the text layout for minutes.
+    const QString huge(1024 * 1024, u'x');
+    m_form->setText(huge);
+    m_form->setOptionCaption(0, huge);
+    QCOMPARE(m_form->text(), huge);
+    const auto *text1 = control<QPlainTextEdit>(QStringLiteral("Text1"));
+    QVERIFY(text1->toPlainText().size() <= kMaxShownText + 1);
+    QVERIFY(text1->toPlainText().startsWith(huge.left(kMaxShownText)));
+    QVERIFY(control<QRadioButton>(QStringLiteral("Check1"))->text().size() <= kMaxShownCaption + 1);
+
+    QVERIFY(m_form->setClipboardText(huge));
+    m_form->showResultWindow();
+    QCOMPARE(Form5::shared()->text(), huge);
+    const auto *box = Form5::shared()->findChild<QPlainTextEdit *>(QStringLiteral("Text1"));
+    QVERIFY(box->toPlainText().size() <= kMaxShownText + 1);
+}
+
 void MainWindowTest::resultWindowKeepsItsTextBoxInPlace()
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("вердикт"));
@@ -511,6 +535,49 @@ void MainWindowTest::guardReclaimsTheLockOfAKilledCopy()
     // Its lock file stays behind, but its process is gone.
     QVERIFY(QFileInfo::exists(guard.fileName()));
     QCOMPARE(guard.acquire(), SingleInstanceGuard::Result::Acquired);
+}
+
+void MainWindowTest::guardTakesOverADamagedLockFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("ageSeconds");
+    QTest::addColumn<bool>("acquired");
+    QTest::newRow("empty and old") << QByteArray() << 60 << true;
+    QTest::newRow("garbage and old") << QByteArray("\x01\x02not a lock") << 60 << true;
+    // A copy may be between creating the file and writing its process ID.
+    QTest::newRow("empty and fresh") << QByteArray() << 0 << false;
+}
+
+void MainWindowTest::guardTakesOverADamagedLockFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, ageSeconds);
+    QFETCH(bool, acquired);
+    QTemporaryDir runtime;
+    SingleInstanceGuard guard(runtime.path());
+    QFile lock(guard.fileName());
+    QVERIFY(lock.open(QIODevice::WriteOnly));
+    lock.write(content);
+    lock.flush(); // the age is set after the write, or the write would renew it
+    QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
+                             QFileDevice::FileModificationTime));
+    lock.close();
+    QCOMPARE(guard.acquire(), acquired ? SingleInstanceGuard::Result::Acquired
+                                       : SingleInstanceGuard::Result::HeldByAnotherCopy);
+}
+
+void MainWindowTest::guardKeepsALiveCopysOldLock()
+{
+    QTemporaryDir runtime;
+    SingleInstanceGuard first(runtime.path());
+    QCOMPARE(first.acquire(), SingleInstanceGuard::Result::Acquired);
+    QFile lock(first.fileName());
+    QVERIFY(lock.open(QIODevice::ReadWrite));
+    QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                             QFileDevice::FileModificationTime));
+    lock.close();
+    SingleInstanceGuard second(runtime.path());
+    QCOMPARE(second.acquire(), SingleInstanceGuard::Result::HeldByAnotherCopy);
 }
 
 QTEST_MAIN(MainWindowTest)
