@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "form1.h"
 
+#include "design.h"
 #include "dialogs.h"
 // dialogs.h returns its QPointer members from inline accessors, which need the complete types.
 #include "form2.h"
@@ -57,8 +58,7 @@ constexpr QRect kCommand1 = twipsRect(5760, 2280, 2655, 945);
 constexpr QRgb kCommand1Back = qRgb(255, 0, 0);
 const auto kCommand1Caption = QStringLiteral(ORMIK_PRODUCT_NAME);
 const auto kCommand1ToolTip = QStringLiteral("ОРМИК версии 2.0");
-const auto kCommand1Font = QStringLiteral("Times New Roman");
-constexpr int kCommand1FontSize = 36;
+constexpr FontSpec kCommand1Font{u"Times New Roman", 36, true};
 
 // Label2, the tool strip behind the six tool buttons.
 constexpr QRect kLabel2 = twipsRect(2280, 3240, 5775, 615);
@@ -112,8 +112,7 @@ constexpr QRect kCommand8 = twipsRect(2400, 7080, 5415, 615);
 constexpr QRgb kCommand8Back = qRgb(255, 192, 255);
 const auto kCommand8Caption = QStringLiteral("Выбери файл теста");
 const auto kCommand8ArmedCaption = QStringLiteral("Начать тестирование");
-const auto kCommand8Font = QStringLiteral("Tahoma");
-constexpr qreal kCommand8FontSize = 20.25;
+constexpr FontSpec kCommand8Font{u"Tahoma", 20.25, true};
 
 // Keyboard order; the strip takes no focus.
 constexpr const char *kTabOrder[] = {"Command1", "Command2", "Command3", "Command4",
@@ -227,7 +226,7 @@ void Form1::buildControls()
     m_command1->setToolTip(kCommand1ToolTip);
     m_command1->setGeometry(kCommand1);
     m_command1->setStyleSheet(buttonStyleSheet(kCommand1Back));
-    m_command1->setFont(QFont(kCommand1Font, kCommand1FontSize, QFont::Bold));
+    m_command1->setFont(designFont(kCommand1Font));
     m_command1->setCursor(Qt::ArrowCursor);
     keepPresses(m_command1);
     connect(m_command1, &QPushButton::clicked, this, &Form1::Command1_Click);
@@ -294,10 +293,7 @@ void Form1::buildControls()
     m_command8->setObjectName(QStringLiteral("Command8"));
     m_command8->setGeometry(kCommand8);
     m_command8->setStyleSheet(buttonStyleSheet(kCommand8Back));
-    QFont stepFont(kCommand8Font);
-    stepFont.setPointSizeF(kCommand8FontSize);
-    stepFont.setBold(true);
-    m_command8->setFont(stepFont);
+    m_command8->setFont(designFont(kCommand8Font));
     m_command8->setCursor(Qt::ArrowCursor);
     m_command8->setEnabled(false);
     keepPresses(m_command8);

@@ -13,9 +13,12 @@ int main(int argc, char *argv[])
     // The main window is a tool window, which Qt does not count as a window for quitting: the
     // program ends only by its exit button.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Windows without an icon of their own (the guard's message, the print dialog) take this one.
+    // Title bars need no more than these two sizes, and naming the sizes lets QIcon load each
+    // picture only when it is drawn, not at start.
     QIcon icon;
-    for (const char *size : {"16", "", "64", "128", "256"})
-        icon.addFile(QStringLiteral(":/app%1.png").arg(QLatin1String(size)));
+    icon.addFile(QStringLiteral(":/app16.png"), QSize(16, 16));
+    icon.addFile(QStringLiteral(":/app.png"), QSize(32, 32));
     QApplication::setWindowIcon(icon);
 
     ormik::Form1 form;

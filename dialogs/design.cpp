@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "design.h"
 
+#include <QFontDatabase>
 #include <QIcon>
 #include <QPalette>
 #include <QPushButton>
@@ -17,12 +18,28 @@ namespace ormik {
 
 QFont designFont(const FontSpec &spec)
 {
-    QFont font(spec.family.toString());
-    // The bitmap font of the design is seldom installed; fontconfig would give a wide sans in
-    // its place, where a font of Arial's widths keeps captions within their controls.
-    if (spec.family == u"MS Sans Serif")
-        font.setFamilies({spec.family.toString(), QStringLiteral("Microsoft Sans Serif"),
-                          QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    // The design's Windows fonts are seldom installed. Asking fontconfig for a missing family
+    // costs a search at every start, and for "MS Sans Serif" it finds a wide sans that cuts
+    // captions; a face of the same widths, named directly, avoids both.
+    static const struct {
+        QStringView family;
+        QStringView stand_in;
+    } kStandIns[] = {
+        {u"Times New Roman", u"Liberation Serif"},
+        {u"Courier New", u"Liberation Mono"},
+        {u"MS Sans Serif", u"Liberation Sans"},
+        {u"Arial", u"Liberation Sans"},
+        {u"Tahoma", u"DejaVu Sans"},
+    };
+    QString family = spec.family.toString();
+    if (!QFontDatabase::hasFamily(family)) {
+        for (const auto &standIn : kStandIns) {
+            if (spec.family == standIn.family &&
+                QFontDatabase::hasFamily(standIn.stand_in.toString()))
+                family = standIn.stand_in.toString();
+        }
+    }
+    QFont font(family);
     font.setPointSizeF(spec.points);
     font.setWeight(spec.bold ? QFont::Bold : QFont::Normal);
     return font;

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPrinter>
@@ -150,7 +151,7 @@ void MainWindowTest::controls_data()
     QTest::newRow("Command1") << "Command1" << QRect(384, 152, 177, 63) << QPoint(4, 4)
                               << QColor(255, 0, 0) << "ОРМИК версии 2.0"
                               << "ОРМИК"
-                              << "Times New Roman 36 bold";
+                              << "Times New Roman|Liberation Serif 36 bold";
     QTest::newRow("Label2") << "Label2" << QRect(152, 216, 385, 41) << QPoint(60, 20) << orange
                             << QString() << "Панель инструментов" << QString();
     tool("Command2", 160, "Здесь выбирают тест");
@@ -169,7 +170,7 @@ void MainWindowTest::controls_data()
     }
     QTest::newRow("Command8") << "Command8" << QRect(160, 472, 361, 41) << QPoint(4, 4)
                               << QColor(255, 192, 255) << QString() << "Выбери файл теста"
-                              << "Tahoma 20.25 bold";
+                              << "Tahoma|DejaVu Sans 20.25 bold";
 }
 
 void MainWindowTest::controls()
@@ -192,12 +193,16 @@ void MainWindowTest::controls()
     QVERIFY(accessible);
     QCOMPARE(accessible->text(QAccessible::Name), accessibleName);
     if (!font.isEmpty()) {
+        // The design's family where it is installed, else the face of the same widths.
         const QFont f = widget->font();
+        const QString family = font.section(u'|', 0, 0);
+        const QString standIn = font.section(u'|', 1, 1).section(u' ', 0, -3);
+        const QString size = font.section(u' ', -2);
         QCOMPARE(QStringLiteral("%1 %2%3")
                      .arg(f.family())
                      .arg(f.pointSizeF())
                      .arg(f.bold() ? QStringLiteral(" bold") : QString()),
-                 font);
+                 (QFontDatabase::hasFamily(family) ? family : standIn) + u' ' + size);
     }
 }
 
