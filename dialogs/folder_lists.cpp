@@ -1,103 +1,361 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "folder_lists.h"
 
-#include <QAbstractFileIconProvider>
+#include <QCollator>
 #include <QConcatenateTablesProxyModel>
 #include <QDir>
-#include <QFileSystemModel>
+#include <QFile>
+#include <QFileSystemWatcher>
 #include <QKeyEvent>
+#include <QPromise>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
+#include <QThreadPool>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <numeric>
+#include <utility>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace ormik {
 
-namespace {
+// One reading of a folder, made on a worker thread and handed to the window's thread whole.
+struct FolderReading {
+    QString folder;
+    quint64 generation = 0;
+    bool readable = false; // false: the folder could not be opened, and names is empty
+    QStringList names;     // in the order the user reads them
 
-// The file-system model asks its icon provider for an icon and a kind of every entry, on the
-// window's thread; Qt's provider finds the kind in the MIME database, which took tens of seconds
-// for a folder of 100,000 files. The lists show no kinds and bring their own icons.
-class PlainIconProvider : public QAbstractFileIconProvider {
-public:
-    QIcon icon(IconType) const override { return {}; }
-    QIcon icon(const QFileInfo &) const override { return {}; }
-    QString type(const QFileInfo &info) const override
-    {
-        return info.isDir() ? QStringLiteral("Folder") : QStringLiteral("File");
-    }
+    // A reading again of a folder already listed says what changed against the rows shown.
+    bool again = false;
+    bool changed = false;
+    QStringList added; // names not shown before, in order
+    // The rows during the change of layout: the names, then those gone when there are fewer
+    // names than rows shown, so that the count of rows stays as it is while they are moved.
+    QStringList rows;
+    QHash<QString, int> rowOf; // each name's place in rows
 };
 
-// Stateless, so one serves every model and their threads; it outlives them all.
-QAbstractFileIconProvider *plainIconProvider()
+namespace {
+
+// A folder that changes keeps changing for a while (a copy, an unpacked archive); one reading
+// after the first change of a burst is enough, and the timer is not restarted by later changes,
+// so a folder that never rests is still read again every so often.
+constexpr int kSettleMs = 250;
+// How many entries the reading goes through between two looks at whether it is still wanted.
+constexpr int kCancelCheckEvery = 1024;
+
+class NameMatcher {
+public:
+    explicit NameMatcher(const QStringList &patterns)
+    {
+        for (const QString &pattern : patterns) {
+            m_patterns.append(
+                QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern),
+                                   QRegularExpression::CaseInsensitiveOption));
+        }
+    }
+
+    bool matches(const QString &name) const
+    {
+        if (m_patterns.isEmpty())
+            return true;
+        return std::any_of(m_patterns.cbegin(), m_patterns.cend(),
+                           [&](const QRegularExpression &re) { return re.match(name).hasMatch(); });
+    }
+
+private:
+    QList<QRegularExpression> m_patterns;
+};
+
+// The kind of an entry as the user would open it: a link counts as what it points to, and a
+// dangling link or one the user may not follow as nothing.
+unsigned char entryKind(int folderFd, const dirent *entry)
 {
-    static PlainIconProvider provider;
-    return &provider;
+    if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+        return entry->d_type;
+    struct stat info;
+    if (::fstatat(folderFd, entry->d_name, &info, 0) != 0)
+        return DT_UNKNOWN;
+    if (S_ISREG(info.st_mode))
+        return DT_REG;
+    if (S_ISDIR(info.st_mode))
+        return DT_DIR;
+    return DT_UNKNOWN;
+}
+
+// By name as people sort: without regard to letter case, numbers by value ("t9" before "t10"),
+// in the user's language; in the C locale, which knows no language, by code point without
+// regard to letter case. Sort keys make 100,000 names a matter of milliseconds; comparing
+// through the collator each time takes a second. Names that differ in letter case alone are then
+// ordered by code point, so a folder comes out the same each time it is read.
+void sortForDisplay(QStringList &names)
+{
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    std::vector<qsizetype> order(names.size());
+    std::iota(order.begin(), order.end(), 0);
+    if (collator.locale().language() == QLocale::C) {
+        // Its sort keys would put "B" before "a".
+        std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+            const int byLetters = names.at(a).compare(names.at(b), Qt::CaseInsensitive);
+            return byLetters != 0 ? byLetters < 0 : names.at(a) < names.at(b);
+        });
+    } else {
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(names.size());
+        for (const QString &name : std::as_const(names))
+            keys.push_back(collator.sortKey(name));
+        std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+            const int byKey = keys[a].compare(keys[b]);
+            return byKey != 0 ? byKey < 0 : names.at(a) < names.at(b);
+        });
+    }
+    QStringList sorted;
+    sorted.reserve(names.size());
+    for (const qsizetype i : order) {
+        // Bytes that are no text in the user's encoding read as the same replacement character,
+        // so two entries may read as one name; only one of them can be shown.
+        if (sorted.isEmpty() || sorted.constLast() != names.at(i))
+            sorted.append(names.at(i));
+    }
+    names = std::move(sorted);
+}
+
+// Reads the folder, keeps the entries asked for, and sorts them. Stops with nothing once
+// `cancelled` says so.
+FolderReading readFolder(const QString &folder, FolderEntries entries,
+                         const QStringList &nameFilters, const std::function<bool()> &cancelled)
+{
+    FolderReading reading;
+    reading.folder = folder;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return reading;
+    const std::unique_ptr<DIR, int (*)(DIR *)> closer(dir, ::closedir);
+    const int fd = ::dirfd(dir);
+    const unsigned char wanted = entries == FolderEntries::Files ? DT_REG : DT_DIR;
+    const NameMatcher matcher(nameFilters);
+    int seen = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (++seen % kCancelCheckEvery == 0 && cancelled())
+            return {};
+        if (entry->d_name[0] == '.') // hidden, and also "." and ".."
+            continue;
+        // Most entries are told apart by the folder alone; only links and file systems that do
+        // not say what an entry is cost a look at the entry itself.
+        if (entry->d_type != wanted && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+            continue;
+        const QString name = QFile::decodeName(entry->d_name);
+        if (!matcher.matches(name) || entryKind(fd, entry) != wanted)
+            continue;
+        reading.names.append(name);
+    }
+    if (cancelled())
+        return {};
+    sortForDisplay(reading.names);
+    reading.readable = true;
+    return reading;
+}
+
+// What changed against the rows shown, worked out on the worker so that the window's thread
+// only moves rows.
+void compare(FolderReading &reading, const QStringList &shown)
+{
+    reading.again = true;
+    const QSet<QString> before(shown.cbegin(), shown.cend());
+    const QSet<QString> now(reading.names.cbegin(), reading.names.cend());
+    QStringList gone;
+    for (const QString &name : shown) {
+        if (!now.contains(name))
+            gone.append(name);
+    }
+    for (const QString &name : std::as_const(reading.names)) {
+        if (!before.contains(name))
+            reading.added.append(name);
+    }
+    reading.changed = !gone.isEmpty() || !reading.added.isEmpty();
+    if (!reading.changed)
+        return;
+    reading.rows = reading.names;
+    if (reading.names.size() < shown.size())
+        reading.rows += gone;
+    reading.rowOf.reserve(reading.rows.size());
+    for (qsizetype row = 0; row < reading.rows.size(); ++row)
+        reading.rowOf.insert(reading.rows.at(row), int(row));
+}
+
+// Freeing 100,000 names made on a worker costs the window's thread tens of milliseconds, a lock
+// of the worker's memory arena for each; the worker frees them instead.
+template <typename T> void freeOnWorker(T &&garbage)
+{
+    QThreadPool::globalInstance()->start(
+        [garbage = std::make_shared<T>(std::forward<T>(garbage))]() mutable { garbage.reset(); });
 }
 
 } // namespace
 
-FlatFolderModel::FlatFolderModel(QDir::Filters filters, const QStringList &nameFilters,
+FlatFolderModel::FlatFolderModel(FolderEntries entries, const QStringList &nameFilters,
                                  QObject *parent)
-    : QAbstractProxyModel(parent), m_filters(filters), m_nameFilters(nameFilters)
+    : QAbstractListModel(parent), m_entries(entries), m_nameFilters(nameFilters),
+      m_reading(new QFutureWatcher<FolderReading>(this)), m_watcher(new QFileSystemWatcher(this))
 {
+    connect(m_reading, &QFutureWatcherBase::finished, this, [this] {
+        QFuture<FolderReading> future = m_reading->future();
+        if (future.resultCount() == 0)
+            return;
+        FolderReading reading = future.takeResult();
+        take(reading);
+        freeOnWorker(std::move(reading));
+    });
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(kSettleMs);
+    connect(&m_settle, &QTimer::timeout, this, &FlatFolderModel::folderChanged);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+        if (!m_settle.isActive())
+            m_settle.start();
+    });
+}
+
+FlatFolderModel::~FlatFolderModel()
+{
+    // The worker lets go of the folder at its next look; nobody waits for it.
+    m_reading->future().cancel();
 }
 
 void FlatFolderModel::setFolder(const QString &path)
 {
-    // A file-system model shows every folder it was once rooted at, filters or not, so after a
-    // visit to "sub" the files of its parent would list "sub". A fresh model for each folder
-    // lists exactly the folder, and lets go of the folders seen before.
-    std::unique_ptr<QFileSystemModel> previous(m_fs);
-    if (previous)
-        previous->disconnect(this);
     beginResetModel();
-    // setRootPath makes the folder's ancestors visible in the source and may announce rows while
-    // it does; none of that may reach the views in the middle of a reset.
-    m_settingFolder = true;
-    m_root = QPersistentModelIndex();
-    m_fs = new QFileSystemModel(this);
-    m_fs->setIconProvider(plainIconProvider());
-    m_fs->setFilter(m_filters);
-    m_fs->setNameFilters(m_nameFilters);
-    m_fs->setNameFilterDisables(false);
-    m_fs->setReadOnly(true);
-    QAbstractProxyModel::setSourceModel(m_fs);
-    connectSource();
     m_folder = path;
-    m_root = m_fs->setRootPath(path);
-    m_settingFolder = false;
+    freeOnWorker(std::exchange(m_names, {}));
     endResetModel();
+    watch({});
+    m_settle.stop();
+    startListing(false);
 }
 
-QModelIndex FlatFolderModel::index(int row, int column, const QModelIndex &parent) const
+void FlatFolderModel::refresh()
 {
-    if (parent.isValid() || column != 0 || row < 0 || row >= rowCount())
-        return {};
-    return createIndex(row, 0);
+    if (!m_listing)
+        startListing(true);
 }
 
-QModelIndex FlatFolderModel::parent(const QModelIndex &) const
+void FlatFolderModel::folderChanged()
 {
-    return {};
+    if (m_listing)
+        m_changedWhileListing = true;
+    else
+        startListing(true);
+}
+
+void FlatFolderModel::startListing(bool again)
+{
+    m_reading->future().cancel();
+    m_listing = true;
+    m_changedWhileListing = false;
+    const quint64 generation = ++m_generation;
+    auto promise = std::make_shared<QPromise<FolderReading>>();
+    m_reading->setFuture(promise->future());
+    promise->start();
+    // The rows shown are shared with the worker, not copied; the window's thread replaces them
+    // rather than changing them in place.
+    QThreadPool::globalInstance()->start([promise, generation, again, shown = m_names,
+                                          folder = m_folder, entries = m_entries,
+                                          filters = m_nameFilters] {
+        FolderReading reading =
+            readFolder(folder, entries, filters, [&] { return promise->isCanceled(); });
+        if (again && !shown.isEmpty())
+            compare(reading, shown);
+        reading.generation = generation;
+        promise->addResult(std::move(reading));
+        promise->finish();
+    });
+}
+
+void FlatFolderModel::take(FolderReading &reading)
+{
+    if (reading.generation != m_generation || reading.folder != m_folder)
+        return;
+    m_listing = false;
+    if (reading.again) {
+        if (reading.changed)
+            bringIn(reading);
+    } else if (!reading.names.isEmpty()) {
+        // Rows come in, rather than a reset: the folder list shows these rows below others
+        // through a proxy, which would pass a reset on as its own and lose the current row.
+        beginInsertRows({}, 0, int(reading.names.size()) - 1);
+        m_names = std::move(reading.names);
+        endInsertRows();
+    }
+    // Only a folder that could be read is watched: one that is gone has nothing to watch.
+    watch(reading.readable ? m_folder : QString());
+    emit listed();
+    if (m_changedWhileListing)
+        startListing(true);
+}
+
+// A change of layout may move rows but must keep their count, or proxies lose count of them;
+// so rows new to the list are first added at the end, then every row is moved to its place and
+// the views' rows (selection, current row) with it, and last the rows of entries gone, moved to
+// the end, are removed. Three signals, however much changed.
+void FlatFolderModel::bringIn(FolderReading &reading)
+{
+    const qsizetype before = m_names.size();
+    const qsizetype after = reading.names.size();
+    if (reading.rows.size() != std::max(before, after) || reading.added.size() < after - before) {
+        beginResetModel(); // cannot happen, but the rows must never disagree with the count
+        std::swap(m_names, reading.names);
+        endResetModel();
+        return;
+    }
+    if (after > before) {
+        beginInsertRows({}, int(before), int(after) - 1);
+        m_names += reading.added.first(after - before);
+        endInsertRows();
+    }
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex &index : from) {
+        const int row = reading.rowOf.value(m_names.at(index.row()), -1);
+        to.append(row < 0 ? QModelIndex() : createIndex(row, 0));
+    }
+    std::swap(m_names, reading.rows); // the rows shown before go with the reading
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    if (after < before) {
+        beginRemoveRows({}, int(after), int(before) - 1);
+        m_names.resize(after);
+        endRemoveRows();
+    }
+}
+
+void FlatFolderModel::watch(const QString &folder)
+{
+    const QStringList watched = m_watcher->directories();
+    if (watched == QStringList{folder} || (folder.isEmpty() && watched.isEmpty()))
+        return;
+    if (!watched.isEmpty())
+        m_watcher->removePaths(watched);
+    // One watch on the folder, however many entries it holds. A folder that cannot be watched
+    // (the system's watches used up, some network file systems) is still read again whenever
+    // the chooser is shown.
+    if (!folder.isEmpty())
+        m_watcher->addPath(folder);
 }
 
 int FlatFolderModel::rowCount(const QModelIndex &parent) const
 {
-    // An invalid root is the source's own top level (the drives), never the folder asked for.
-    if (parent.isValid() || !m_root.isValid())
-        return 0;
-    return m_fs->rowCount(m_root);
-}
-
-int FlatFolderModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : 1;
-}
-
-bool FlatFolderModel::hasChildren(const QModelIndex &parent) const
-{
-    return !parent.isValid() && rowCount() > 0;
+    return parent.isValid() ? 0 : int(m_names.size());
 }
 
 Qt::ItemFlags FlatFolderModel::flags(const QModelIndex &index) const
@@ -109,155 +367,20 @@ Qt::ItemFlags FlatFolderModel::flags(const QModelIndex &index) const
 
 QVariant FlatFolderModel::data(const QModelIndex &index, int role) const
 {
-    if (role == Qt::DecorationRole)
-        return m_icon.isNull() || !index.isValid() ? QVariant() : QVariant(m_icon);
-    return QAbstractProxyModel::data(index, role);
-}
-
-bool FlatFolderModel::canFetchMore(const QModelIndex &parent) const
-{
-    return !parent.isValid() && m_root.isValid() && m_fs->canFetchMore(m_root);
-}
-
-void FlatFolderModel::fetchMore(const QModelIndex &parent)
-{
-    if (!parent.isValid() && m_root.isValid())
-        m_fs->fetchMore(m_root);
-}
-
-QModelIndex FlatFolderModel::mapToSource(const QModelIndex &proxyIndex) const
-{
-    if (!proxyIndex.isValid() || !m_root.isValid())
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    return m_fs->index(proxyIndex.row(), 0, m_root);
-}
-
-QModelIndex FlatFolderModel::mapFromSource(const QModelIndex &sourceIndex) const
-{
-    if (!sourceIndex.isValid() || sourceIndex.column() != 0 || !isRoot(sourceIndex.parent()))
+    const QString &name = m_names.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case QFileSystemModel::FileNameRole:
+        return name;
+    case QFileSystemModel::FilePathRole:
+        return m_folder.endsWith(u'/') ? m_folder + name : m_folder + u'/' + name;
+    case Qt::DecorationRole:
+        return m_icon.isNull() ? QVariant() : QVariant(m_icon);
+    default:
         return {};
-    return createIndex(sourceIndex.row(), 0);
-}
-
-bool FlatFolderModel::isRoot(const QModelIndex &sourceParent) const
-{
-    return m_root.isValid() && sourceParent == m_root;
-}
-
-bool FlatFolderModel::removesRoot(const QModelIndex &sourceParent, int first, int last) const
-{
-    for (QModelIndex at = m_root; at.isValid(); at = at.parent()) {
-        if (at.parent() == sourceParent && at.row() >= first && at.row() <= last)
-            return true;
     }
-    return false;
-}
-
-void FlatFolderModel::connectSource()
-{
-    connect(m_fs, &QAbstractItemModel::rowsAboutToBeInserted, this,
-            [this](const QModelIndex &parent, int first, int last) {
-                if (m_settingFolder || !isRoot(parent))
-                    return;
-                beginInsertRows({}, first, last);
-                m_pending = Pending::Insert;
-            });
-    connect(m_fs, &QAbstractItemModel::rowsInserted, this, [this] {
-        if (m_pending != Pending::Insert)
-            return;
-        m_pending = Pending::None;
-        endInsertRows();
-    });
-
-    connect(m_fs, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-            [this](const QModelIndex &parent, int first, int last) {
-                if (m_settingFolder)
-                    return;
-                if (isRoot(parent)) {
-                    beginRemoveRows({}, first, last);
-                    m_pending = Pending::Remove;
-                } else if (removesRoot(parent, first, last)) {
-                    beginResetModel();
-                    m_pending = Pending::Reset;
-                }
-            });
-    connect(m_fs, &QAbstractItemModel::rowsRemoved, this, [this] {
-        if (m_pending == Pending::Remove) {
-            m_pending = Pending::None;
-            endRemoveRows();
-        } else if (m_pending == Pending::Reset) {
-            m_pending = Pending::None;
-            m_root = QPersistentModelIndex(); // the folder itself has gone
-            endResetModel();
-        }
-    });
-
-    // The file-system model never moves rows today; if it ever does, a reset is always right.
-    connect(m_fs, &QAbstractItemModel::rowsAboutToBeMoved, this,
-            [this](const QModelIndex &from, int first, int last, const QModelIndex &to) {
-                if (m_settingFolder)
-                    return;
-                if (isRoot(from) || isRoot(to) || removesRoot(from, first, last)) {
-                    beginResetModel();
-                    m_pending = Pending::Reset;
-                }
-            });
-    connect(m_fs, &QAbstractItemModel::rowsMoved, this, [this] {
-        if (m_pending != Pending::Reset)
-            return;
-        m_pending = Pending::None;
-        endResetModel();
-    });
-
-    connect(m_fs, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight,
-                   const QList<int> &roles) {
-                if (m_settingFolder || topLeft.column() != 0 || !isRoot(topLeft.parent()))
-                    return;
-                emit dataChanged(index(topLeft.row(), 0), index(bottomRight.row(), 0), roles);
-            });
-
-    // Sorting reorders the folder's rows; the views' selections follow their files.
-    connect(m_fs, &QAbstractItemModel::layoutAboutToBeChanged, this,
-            [this](const QList<QPersistentModelIndex> &parents) {
-                if (m_settingFolder || !m_root.isValid())
-                    return;
-                if (!parents.isEmpty() && !parents.contains(m_root))
-                    return;
-                emit layoutAboutToBeChanged();
-                m_pending = Pending::Layout;
-                const QModelIndexList proxies = persistentIndexList();
-                for (const QModelIndex &proxy : proxies) {
-                    m_layoutProxy.append(proxy);
-                    m_layoutSource.append(mapToSource(proxy));
-                }
-            });
-    connect(m_fs, &QAbstractItemModel::layoutChanged, this, [this] {
-        if (m_pending != Pending::Layout)
-            return;
-        m_pending = Pending::None;
-        QModelIndexList from;
-        QModelIndexList to;
-        for (qsizetype i = 0; i < m_layoutProxy.size(); ++i) {
-            from.append(m_layoutProxy.at(i));
-            to.append(mapFromSource(m_layoutSource.at(i)));
-        }
-        m_layoutProxy.clear();
-        m_layoutSource.clear();
-        changePersistentIndexList(from, to);
-        emit layoutChanged();
-    });
-
-    connect(m_fs, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-        if (!m_settingFolder)
-            beginResetModel();
-    });
-    connect(m_fs, &QAbstractItemModel::modelReset, this, [this] {
-        if (m_settingFolder)
-            return;
-        m_root = m_folder.isEmpty() ? QModelIndex() : m_fs->index(m_folder);
-        endResetModel();
-    });
 }
 
 namespace {
@@ -306,7 +429,7 @@ FolderList::FolderList(QWidget *parent)
       m_rows(new QConcatenateTablesProxyModel(this))
 {
     // Hidden folders are left out, as a file manager leaves them out by default.
-    m_subfolders = new FlatFolderModel(QDir::Dirs | QDir::NoDotAndDotDot, {}, this);
+    m_subfolders = new FlatFolderModel(FolderEntries::Folders, {}, this);
     m_subfolders->setIcon(style()->standardIcon(QStyle::SP_DirClosedIcon));
 
     m_rows->addSourceModel(m_ancestors);
@@ -322,6 +445,11 @@ FolderList::FolderList(QWidget *parent)
 int FolderList::ancestorCount() const
 {
     return m_ancestors->rowCount();
+}
+
+void FolderList::refresh()
+{
+    m_subfolders->refresh();
 }
 
 void FolderList::setPath(const QString &path)

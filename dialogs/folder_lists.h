@@ -1,71 +1,85 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QAbstractProxyModel>
+#include <QAbstractListModel>
 #include <QDir>
+#include <QFileSystemModel>
+#include <QFutureWatcher>
 #include <QIcon>
-#include <QList>
 #include <QListView>
-#include <QPersistentModelIndex>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 class QConcatenateTablesProxyModel;
-class QFileSystemModel;
+class QFileSystemWatcher;
 class QStandardItemModel;
 
 namespace ormik {
 
-// The entries of one folder as a flat list of one column, read by a QFileSystemModel. A list
-// view on the file-system model with a root index shows the folder too, but accessibility reads
-// the model's top level, so a screen reader would meet one row; here the folder's entries are
-// the top level. The file-system model lists on its own thread, so a huge folder never blocks.
-class FlatFolderModel : public QAbstractProxyModel {
+struct FolderReading;
+
+// Which entries of a folder a listing keeps. Hidden entries (a leading dot) never show, as a file
+// manager leaves them out by default.
+enum class FolderEntries {
+    // Regular files and links to them. FIFOs, sockets, devices, folders and dangling links could
+    // not be read as a test, so they stay out.
+    Files,
+    // Folders and links to folders.
+    Folders,
+};
+
+// The entries of one folder as a flat list of one column. A list view on a QFileSystemModel with
+// a root index shows the folder, but accessibility reads the model's top level and would meet
+// one row; here the folder's entries are the top level. The folder is read and sorted on a worker
+// thread and comes in whole, so a folder of 100,000 entries never holds up the window. The folder
+// is watched, and read again when it changes.
+class FlatFolderModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    FlatFolderModel(QDir::Filters filters, const QStringList &nameFilters,
+    FlatFolderModel(FolderEntries entries, const QStringList &nameFilters = {},
                     QObject *parent = nullptr);
+    ~FlatFolderModel() override;
 
-    // The model reading the folder now; every folder gets a model of its own.
-    QFileSystemModel *fileSystemModel() const { return m_fs; }
-    // A folder that does not exist or cannot be read lists nothing.
+    // Empties the list and reads `path`; a reading of the folder before is dropped. A folder that
+    // does not exist or cannot be read lists nothing.
     void setFolder(const QString &path);
     QString folder() const { return m_folder; }
-    // Every row shows this icon; with none, rows show their names alone. The file-system
-    // model's own icons are never asked for, which saves a look-up per row shown.
+    // Reads the folder again and brings in what changed. Rows that stay keep their selection and
+    // current index. While a reading is under way it is fresh enough, and this does nothing.
+    void refresh();
+    bool isListing() const { return m_listing; }
+    // Every row shows this icon; with none, rows show their names alone.
     void setIcon(const QIcon &icon) { m_icon = icon; }
 
-    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
-    QModelIndex parent(const QModelIndex &child) const override;
     int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    bool hasChildren(const QModelIndex &parent = {}) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // The name for display and QFileSystemModel::FileNameRole, the full path for FilePathRole.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    bool canFetchMore(const QModelIndex &parent) const override;
-    void fetchMore(const QModelIndex &parent) override;
-    QModelIndex mapToSource(const QModelIndex &proxyIndex) const override;
-    QModelIndex mapFromSource(const QModelIndex &sourceIndex) const override;
+
+signals:
+    // A reading of folder() is in place, also an empty one.
+    void listed();
 
 private:
-    bool isRoot(const QModelIndex &sourceParent) const;
-    bool removesRoot(const QModelIndex &sourceParent, int first, int last) const;
-    void connectSource();
+    void startListing(bool again);
+    void take(FolderReading &reading);
+    void bringIn(FolderReading &reading);
+    void watch(const QString &folder);
+    void folderChanged();
 
-    // Every source change is either passed on as a change of the top level, turned into a reset
-    // (the folder itself went away) or ignored (elsewhere in the tree). m_pending pairs the
-    // "about to" half with its end.
-    enum class Pending { None, Insert, Remove, Reset, Layout };
-    QDir::Filters m_filters;
+    FolderEntries m_entries;
     QStringList m_nameFilters;
     QIcon m_icon;
-    QFileSystemModel *m_fs = nullptr;
     QString m_folder;
-    QPersistentModelIndex m_root;
-    bool m_settingFolder = false;
-    Pending m_pending = Pending::None;
-    QList<QPersistentModelIndex> m_layoutProxy;
-    QList<QPersistentModelIndex> m_layoutSource;
+    QStringList m_names;
+    // Each reading gets the next number; one that comes back with an older number is stale.
+    quint64 m_generation = 0;
+    bool m_listing = false;
+    bool m_changedWhileListing = false;
+    QFutureWatcher<FolderReading> *m_reading;
+    QFileSystemWatcher *m_watcher;
+    QTimer m_settle;
 };
 
 // The folder list Dir1: the current folder's path from the file system's root down, one row per
@@ -79,6 +93,8 @@ public:
     // Emits pathChanged when the folder is a different one.
     void setPath(const QString &path);
     int ancestorCount() const;
+    // Reads the subfolders again, for a folder that may have changed while nobody looked.
+    void refresh();
 
 signals:
     void pathChanged(const QString &path);

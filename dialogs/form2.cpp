@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -77,11 +78,9 @@ Form2::Form2(TestChannel &channel, std::function<void()> armNewTest, const QStri
     for (const QString &drive : drives)
         m_drive1->addItem(drive, drive);
 
-    // Without QDir::System the model leaves out FIFOs, sockets, devices and dangling links, which
-    // could not be read as a test anyway; links to regular files stay. Without QDir::Hidden,
-    // hidden files stay out, as in a file manager. No QDir::CaseSensitive: "*.tst" also matches
-    // "A.TST", as on the program's home platform.
-    m_files = new FlatFolderModel(QDir::Files, {kFilePattern}, this);
+    // Regular files and links to them; "*.tst" also matches "A.TST", as on the program's home
+    // platform.
+    m_files = new FlatFolderModel(FolderEntries::Files, {kFilePattern}, this);
 
     m_file1 = new QListView(this);
     m_file1->setObjectName(QStringLiteral("File1"));
@@ -104,6 +103,8 @@ Form2::Form2(TestChannel &channel, std::function<void()> armNewTest, const QStri
     setTabOrder(m_drive1, m_file1);
     setTabOrder(m_file1, m_command1);
     m_dir1->setFocus();
+    m_file1->installEventFilter(this);
+    m_command1->installEventFilter(this);
 
     connect(m_dir1, &FolderList::pathChanged, this, &Form2::Dir1_Change);
     // Load: both lists at the process's current folder, which also picks its drive.
@@ -138,6 +139,15 @@ QStringList Form2::drives()
         return a < b;
     });
     return roots;
+}
+
+// Shown again after a test, the folder may have changed meanwhile: a file copied in by a tool
+// that the folder's watch missed, or a folder on a file system that cannot be watched.
+void Form2::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_dir1->refresh();
+    m_files->refresh();
 }
 
 void Form2::Drive1_Change()
@@ -196,6 +206,34 @@ void Form2::Command1_Click()
     if (m_armNewTest)
         m_armNewTest();
     hide();
+}
+
+bool Form2::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto &key = static_cast<const QKeyEvent &>(*event);
+    const bool plain = (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    // The lists hand Enter on to the window, where it must not confirm; only the button itself,
+    // when it has the focus, takes Enter as a press. A held key presses it once.
+    const bool enter = plain && (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter);
+    if (watched == m_command1 && enter) {
+        if (!key.isAutoRepeat())
+            m_command1->click();
+        return true;
+    }
+    // Tabbed into, the file list stands on its first file without selecting it, and an arrow
+    // would step past that file (or, with one file, select nothing). The first arrow selects
+    // the file the list stands on.
+    const bool arrow = plain && (key.key() == Qt::Key_Up || key.key() == Qt::Key_Down);
+    QItemSelectionModel *selection = m_file1->selectionModel();
+    if (watched == m_file1 && arrow && !selection->hasSelection() &&
+        m_file1->currentIndex().isValid()) {
+        selection->select(m_file1->currentIndex(),
+                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace ormik

@@ -30,6 +30,10 @@ public:
     // The mount points that the drive list offers: readable folders, the root first.
     static QStringList drives();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private slots:
     void Drive1_Change();
     void Dir1_Change();

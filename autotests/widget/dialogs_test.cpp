@@ -15,16 +15,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -164,8 +165,11 @@ private slots:
     void fileListShowsOnlyRegularTestFiles_data();
     void fileListShowsOnlyRegularTestFiles();
     void fileListIsFlatForScreenReaders();
+    void selectionFollowsItsFileWhenTheFolderChanges_data();
     void selectionFollowsItsFileWhenTheFolderChanges();
+    void aStaleListingIsDropped();
     void listsFollowDriveAndFolder();
+    void unreadableFolderShowsItsPath_data();
     void unreadableFolderShowsItsPath();
     void drivesAreReadableFoldersRootFirst();
     void failedConfirmChangesNothing_data();
@@ -212,7 +216,7 @@ void DialogsTest::fileListShowsOnlyRegularTestFiles()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    // Listed in the same pass as the entry, so once it shows, the entry would show too.
+    // Listed in any case, so the count shows that nothing else came in.
     QVERIFY(writeFile(dir.filePath(QStringLiteral("anchor.tst"))));
     QVERIFY(writeFile(dir.filePath(QStringLiteral("target"))));
     const QString path = dir.filePath(name);
@@ -239,10 +243,9 @@ void DialogsTest::fileListShowsOnlyRegularTestFiles()
 
     Chooser chooser;
     chooser.dir1()->setPath(dir.path());
-    QSignalSpy loaded(chooser.fileModel()->fileSystemModel(), &QFileSystemModel::directoryLoaded);
-    QTRY_VERIFY(chooser.files().contains(QStringLiteral("anchor.tst")));
-    QTRY_VERIFY(!loaded.isEmpty());
-    QCoreApplication::processEvents();
+    // The folder is read on a worker, so it cannot be in before the events run.
+    QSignalSpy loaded(chooser.fileModel(), &FlatFolderModel::listed);
+    QTRY_COMPARE(loaded.size(), 1);
     QCOMPARE(chooser.files().contains(name), listed);
     QCOMPARE(chooser.files().size(), listed ? 2 : 1);
 }
@@ -263,28 +266,89 @@ void DialogsTest::fileListIsFlatForScreenReaders()
     QAccessibleInterface *list = QAccessible::queryAccessibleInterface(chooser.file1());
     QVERIFY(list && list->tableInterface());
     QCOMPARE(list->tableInterface()->rowCount(), kFiles);
-    // Listed first in the order of the folder, then sorted by name.
-    QTRY_COMPARE(chooser.files().first(), QStringLiteral("t000.tst"));
+    // In order by name, not in the order of the folder.
+    QCOMPARE(chooser.files().first(), QStringLiteral("t000.tst"));
     QCOMPARE(chooser.files().last(), QStringLiteral("t299.tst"));
 }
 
-// New files are listed and sorted in while the user has one selected; the selection, the label
-// and the confirm must stay with the file the user picked.
+void DialogsTest::selectionFollowsItsFileWhenTheFolderChanges_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("added");
+    QTest::addColumn<QStringList>("removed");
+    QTest::addColumn<QStringList>("after");
+
+    // The user has m.tst selected. Files come in or go before and after it, so that its row
+    // moves; the rows gained, lost or kept take different ways through the model.
+    QTest::newRow("files added") << QStringList{"k.tst", "m.tst", "x.tst"}
+                                 << QStringList{"a.tst", "b.tst", "z.tst"} << QStringList{}
+                                 << QStringList{"a.tst", "b.tst", "k.tst",
+                                                "m.tst", "x.tst", "z.tst"};
+    QTest::newRow("files removed")
+        << QStringList{"a.tst", "b.tst", "k.tst", "m.tst", "z.tst"} << QStringList{}
+        << QStringList{"a.tst", "b.tst", "z.tst"} << QStringList{"k.tst", "m.tst"};
+    QTest::newRow("as many added as removed")
+        << QStringList{"a.tst", "k.tst", "m.tst"} << QStringList{"b.tst", "c.tst"}
+        << QStringList{"a.tst", "k.tst"} << QStringList{"b.tst", "c.tst", "m.tst"};
+    QTest::newRow("the selected file removed")
+        << QStringList{"a.tst", "m.tst", "z.tst"} << QStringList{"n.tst"}
+        << QStringList{"a.tst", "m.tst"} << QStringList{"n.tst", "z.tst"};
+}
+
+// Files come and go while the user has one selected; the selection and the confirm must stay
+// with the file the user picked, and the label with its name even once it is gone.
 void DialogsTest::selectionFollowsItsFileWhenTheFolderChanges()
 {
-    TestFolder folder;
-    Chooser chooser;
-    chooser.dir1()->setPath(folder.dir.path());
-    QTRY_COMPARE(chooser.files(), (QStringList{"new.tst", "old.tst"}));
-    QVERIFY(chooser.clickFile(QStringLiteral("old.tst")));
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, added);
+    QFETCH(QStringList, removed);
+    QFETCH(QStringList, after);
+    const QString chosen = QStringLiteral("m.tst");
+    const bool stays = after.contains(chosen);
 
-    for (const char *name : {"a.tst", "b.tst", "m.tst"})
-        QVERIFY(writeFile(folder.dir.filePath(QLatin1StringView(name))));
-    QTRY_COMPARE(chooser.files(), (QStringList{"a.tst", "b.tst", "m.tst", "new.tst", "old.tst"}));
-    QCOMPARE(chooser.selectedFiles(), QStringList{"old.tst"});
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const QString &name : std::as_const(before))
+        QVERIFY(writeFile(dir.filePath(name)));
+    Chooser chooser;
+    chooser.dir1()->setPath(dir.path());
+    QTRY_COMPARE(chooser.files(), before);
+    QVERIFY(chooser.clickFile(chosen));
+
+    for (const QString &name : std::as_const(added))
+        QVERIFY(writeFile(dir.filePath(name)));
+    for (const QString &name : std::as_const(removed))
+        QVERIFY(QFile::remove(dir.filePath(name)));
+    QTRY_COMPARE(chooser.files(), after);
+    QCOMPARE(chooser.selectedFiles(), stays ? QStringList{chosen} : QStringList{});
+    QCOMPARE(chooser.label1()->text(), chosen);
 
     QTest::mouseClick(chooser.command1(), Qt::LeftButton);
-    QCOMPARE(chooser.channel.fileName(), folder.oldTest);
+    QCOMPARE(chooser.armed, stays ? 1 : 0);
+    QCOMPARE(chooser.channel.fileName(), stays ? dir.filePath(chosen) : QString());
+}
+
+// A big folder still being read when the user opens another must not come in over it.
+void DialogsTest::aStaleListingIsDropped()
+{
+    QTemporaryDir big;
+    QTemporaryDir small;
+    QVERIFY(big.isValid() && small.isValid());
+    for (int i = 0; i < 3000; ++i)
+        QVERIFY(writeFile(big.filePath(QStringLiteral("b%1.tst").arg(i)), {}));
+    QVERIFY(writeFile(small.filePath(QStringLiteral("s.tst"))));
+
+    Chooser chooser;
+    QSignalSpy loaded(chooser.fileModel(), &FlatFolderModel::listed);
+    chooser.dir1()->setPath(big.path());
+    chooser.dir1()->setPath(small.path());
+    QTRY_COMPARE(chooser.files(), QStringList{"s.tst"});
+    // Every reading has ended, and whatever it sent has arrived.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCOMPARE(chooser.files(), QStringList{"s.tst"});
+    QCOMPARE(loaded.size(), 1);
+    QCOMPARE(chooser.fileModel()->folder(), small.path());
 }
 
 void DialogsTest::listsFollowDriveAndFolder()
@@ -328,6 +392,11 @@ void DialogsTest::listsFollowDriveAndFolder()
     QCOMPARE(c.dir1()->path(), drive + QStringLiteral("/sub"));
     QTRY_COMPARE(c.files(), QStringList{"s.tst"});
     QTRY_COMPARE(c.subfolders(), QStringList{"inner"});
+    // A folder made meanwhile comes in below the others; the folder list stays on its folder.
+    QVERIFY(QDir(drive).mkpath(QStringLiteral("sub/a-new")));
+    QTRY_COMPARE(c.subfolders(), (QStringList{"a-new", "inner"}));
+    QCOMPARE(c.dir1()->selectionModel()->selectedRows(),
+             QModelIndexList{c.dir1()->model()->index(c.dir1()->ancestorCount() - 1, 0)});
     QCOMPARE(c.label1()->text(), QStringLiteral("top.tst"));
     QCOMPARE(c.drive1()->currentIndex(), 1);
     QVERIFY(c.clickFile(QStringLiteral("s.tst")));
@@ -354,18 +423,44 @@ void DialogsTest::listsFollowDriveAndFolder()
     QVERIFY(form->isVisible());
 }
 
+void DialogsTest::unreadableFolderShowsItsPath_data()
+{
+    QTest::addColumn<bool>("exists");
+    // Not there at all: nothing of it can be read.
+    QTest::newRow("missing folder") << false;
+    QTest::newRow("folder without permission") << true;
+}
+
 void DialogsTest::unreadableFolderShowsItsPath()
 {
+    QFETCH(bool, exists);
+    if (exists && ::geteuid() == 0)
+        QSKIP("root reads every folder");
     QTemporaryDir tree;
     QVERIFY(tree.isValid());
-    const QString gone = tree.filePath(QStringLiteral("gone"));
+    const QString folder = tree.filePath(QStringLiteral("locked"));
+    // Given back, or the temporary folder could not be removed.
+    const auto unlock = qScopeGuard([&] {
+        if (exists)
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    if (exists) {
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/sub")));
+        QVERIFY(writeFile(folder + QStringLiteral("/a.tst")));
+        QVERIFY(QFile::setPermissions(folder, {}));
+    }
     Chooser chooser;
-    // A folder that is not there at all is the hardest case: nothing of it can be read.
-    chooser.dir1()->setPath(gone);
-    QCOMPARE(chooser.dir1()->path(), gone);
-    QCOMPARE(Controls::rows(chooser.dir1()->model()).last(), QStringLiteral("gone"));
-    QCOMPARE(chooser.fileModel()->folder(), gone);
+    chooser.dir1()->setPath(folder);
+    QSignalSpy loaded(chooser.fileModel(), &FlatFolderModel::listed);
+    QCOMPARE(chooser.dir1()->path(), folder);
+    QCOMPARE(Controls::rows(chooser.dir1()->model()).last(), QStringLiteral("locked"));
+    QCOMPARE(chooser.fileModel()->folder(), folder);
+    QTRY_COMPARE(loaded.size(), 1);
+    // The folder list's reading has ended too.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
     QCOMPARE(chooser.file1()->model()->rowCount(), 0);
+    QCOMPARE(chooser.subfolders(), QStringList{});
     QTest::mouseClick(chooser.command1(), Qt::LeftButton);
     QCOMPARE(chooser.armed, 0);
 
@@ -498,6 +593,7 @@ void DialogsTest::hiddenAndShownKeepsItsState()
     QTest::mouseClick(chooser.command1(), Qt::LeftButton);
     QVERIFY(!chooser.form->isVisible());
     const int drive = chooser.drive1()->currentIndex();
+    QVERIFY(writeFile(folder.dir.filePath(QStringLiteral("added.tst"))));
 
     QCOMPARE(chooser.dialogs.showTestChooser(), chooser.form);
     QVERIFY(chooser.form->isVisible());
@@ -506,6 +602,9 @@ void DialogsTest::hiddenAndShownKeepsItsState()
     QCOMPARE(chooser.fileModel()->folder(), folder.dir.path());
     QCOMPARE(chooser.selectedFiles(), QStringList{"old.tst"});
     QCOMPARE(chooser.label1()->text(), QStringLiteral("old.tst"));
+    // A file added meanwhile comes in; the selection stays.
+    QTRY_COMPARE(chooser.files(), (QStringList{"added.tst", "new.tst", "old.tst"}));
+    QCOMPARE(chooser.selectedFiles(), QStringList{"old.tst"});
 }
 
 void DialogsTest::closeBoxUnloadsTheChooser()

@@ -1,0 +1,399 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A test taken with the keyboard alone: every key goes to the widget that has the focus, as it
+// would from a real keyboard, so a control that cannot be reached or does not answer its key
+// shows up as a wrong focus, a wrong selection or a wrong verdict.
+#include "../common/fixtures.h"
+
+#include "dialogs.h"
+#include "form1.h"
+#include "form2.h"
+#include "form5.h"
+#include "form6.h"
+#include "frm_about.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace ormik;
+
+namespace {
+
+// Four questions. The answer to question k is scored with the points of question k + 1, so the
+// answers 2, 2, 3 (the fourth is never scored) give 20 + 200 + 3 = 223. Only exactly 223 gets
+// verdict 2: below it verdict 1, from 224 on verdicts 3 and 4. A verdict names its score.
+const QString kTest = QStringLiteral(
+    "\"Вопрос 1\",\"А1\",1,\"Б1\",2,\"В1\",3\r\n"
+    "\"Вопрос 2\",\"А2\",10,\"Б2\",20,\"В2\",30\r\n"
+    "\"Вопрос 3\",\"А3\",100,\"Б3\",200,\"В3\",300\r\n"
+    "\"Вопрос 4\",\"А4\",1,\"Б4\",2,\"В4\",3\r\n"
+    "\"Ответ\",\"\",223,223,224,224,225\r\n"
+    "\"Теперь можно нажать Ответ\",\"Меньше 223\",\"Ровно 223\",\"Ровно 224\",\"Больше 224\","
+    "\"\",\"\"\r\n");
+
+QtMessageHandler s_defaultHandler = nullptr;
+
+// The offscreen platform says on every show that it neither shapes nor raises windows, and a key
+// that no widget takes (Escape, or Enter on a list) is reported as not accepted: noise here.
+void quietNotes(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (text.startsWith(QLatin1String("This plugin does not support")) ||
+        text.startsWith(QLatin1String("Keyboard event not accepted")))
+        return;
+    s_defaultHandler(type, context, text);
+}
+
+QString focusName()
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus ? focus->objectName() : QStringLiteral("(none)");
+}
+
+// A key pressed and released on whatever has the focus.
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY2(focus, "no widget has the keyboard focus");
+    QTest::keyClick(focus, key, modifiers);
+}
+
+void tab()
+{
+    press(Qt::Key_Tab);
+}
+
+void backtab()
+{
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+}
+
+} // namespace
+
+class KeyboardTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void tabFollowsTheDesignOrder();
+    void wholeTestByKeyboard();
+    void shortcutOpensTheChooser_data();
+    void shortcutOpensTheChooser();
+    void chooserKeys_data();
+    void chooserKeys();
+    void everyControlHasAName();
+
+private:
+    template <typename T = QWidget> T *control(const QString &name) const
+    {
+        return m_form->findChild<T *>(name);
+    }
+    QString label1() const
+    {
+        return m_form->dialogs()
+            .testChooser()
+            ->findChild<QLabel *>(QStringLiteral("Label1"))
+            ->text();
+    }
+    // From the main window with the focus on Command2: Space opens the chooser, and the first
+    // Down on the file list selects a.tst. Leaves the focus on the file list.
+    void openChooserAndSelectFirstFile();
+
+    QTemporaryDir m_folder;
+    QString m_startFolder;
+    std::unique_ptr<Form1> m_form;
+};
+
+void KeyboardTest::initTestCase()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setQuitOnLastWindowClosed(false);
+    s_defaultHandler = qInstallMessageHandler(quietNotes);
+    QVERIFY(m_folder.isValid());
+    // a.tst is the test; z.tst after it shows that the arrows move the selection.
+    for (const char *name : {"a.tst", "z.tst"}) {
+        QFile file(m_folder.filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(fixtures::cp1251(kTest)) > 0);
+    }
+    QFile other(m_folder.filePath(QStringLiteral("readme.txt")));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    m_startFolder = QDir::currentPath();
+    // The chooser starts in the process's current folder.
+    QVERIFY(QDir::setCurrent(m_folder.path()));
+}
+
+void KeyboardTest::cleanupTestCase()
+{
+    QDir::setCurrent(m_startFolder); // before the folder goes
+}
+
+void KeyboardTest::init()
+{
+    m_form = std::make_unique<Form1>();
+    QVERIFY(m_form->Form_Load());
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+}
+
+void KeyboardTest::cleanup()
+{
+    m_form.reset(); // closes the chooser and the other dialogs with it
+    if (Form5 *result = Form5::shared())
+        result->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void KeyboardTest::tabFollowsTheDesignOrder()
+{
+    // The only thing a taker can do at first is to choose a test.
+    QCOMPARE(focusName(), QStringLiteral("Command2"));
+
+    // Before a test is chosen the step button is disabled and out of the order. The options are
+    // one group and so one stop, where the arrows take over.
+    const QStringList idle = {"Command3", "Command4", "Command5", "Command6", "Command7",
+                              "Check1",   "Text1",    "Command1", "Command2"};
+    QStringList seen;
+    for (qsizetype i = 0; i < idle.size(); ++i) {
+        tab();
+        seen << focusName();
+    }
+    QCOMPARE(seen, idle);
+
+    // Armed, the step button takes the focus at once, and Tab and Shift+Tab run the whole order.
+    m_form->armNewTest();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QCOMPARE(focusName(), QStringLiteral("Command8"));
+    const QStringList forward = {"Text1",    "Command1", "Command2", "Command3", "Command4",
+                                 "Command5", "Command6", "Command7", "Check1",   "Command8"};
+    seen.clear();
+    for (qsizetype i = 0; i < forward.size(); ++i) {
+        tab();
+        seen << focusName();
+    }
+    QCOMPARE(seen, forward);
+    QStringList backward(forward.rbegin() + 1, forward.rend());
+    backward << forward.last();
+    seen.clear();
+    for (qsizetype i = 0; i < backward.size(); ++i) {
+        backtab();
+        seen << focusName();
+    }
+    QCOMPARE(seen, backward);
+}
+
+void KeyboardTest::openChooserAndSelectFirstFile()
+{
+    QCOMPARE(focusName(), QStringLiteral("Command2"));
+    press(Qt::Key_Space);
+    Form2 *chooser = m_form->dialogs().testChooser();
+    QVERIFY(chooser);
+    QVERIFY(QTest::qWaitForWindowActive(chooser));
+    QCOMPARE(focusName(), QStringLiteral("Dir1"));
+    tab();
+    QCOMPARE(focusName(), QStringLiteral("Drive1"));
+    tab();
+    QCOMPARE(focusName(), QStringLiteral("File1"));
+    auto *file1 = chooser->findChild<QListView *>(QStringLiteral("File1"));
+    QTRY_COMPARE(file1->model()->rowCount(), 2);
+    // Tabbing in selects nothing: the label changes on a selection alone.
+    QCOMPARE(label1(), QStringLiteral("Выберите желаемый тест"));
+    press(Qt::Key_Down);
+    QCOMPARE(label1(), QStringLiteral("a.tst"));
+}
+
+void KeyboardTest::wholeTestByKeyboard()
+{
+    auto *step = control<QPushButton>(QStringLiteral("Command8"));
+    const auto checked = [this](int number) {
+        return control<QRadioButton>(QStringLiteral("Check%1").arg(number))->isChecked();
+    };
+
+    openChooserAndSelectFirstFile();
+    if (QTest::currentTestFailed())
+        return;
+    Form2 *chooser = m_form->dialogs().testChooser();
+    press(Qt::Key_Down);
+    QCOMPARE(label1(), QStringLiteral("z.tst"));
+    press(Qt::Key_Up);
+    QCOMPARE(label1(), QStringLiteral("a.tst"));
+    tab();
+    QCOMPARE(focusName(), QStringLiteral("Command1"));
+    press(Qt::Key_Return);
+    QVERIFY(!chooser->isVisible());
+    QCOMPARE(m_form->channel().fileName(), m_folder.filePath(QStringLiteral("a.tst")));
+
+    // Back in the main window, Enter on the armed step button starts at once.
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QCOMPARE(focusName(), QStringLiteral("Command8"));
+    QCOMPARE(step->text(), QStringLiteral("Начать тестирование"));
+    press(Qt::Key_Return);
+    QCOMPARE(m_form->text(), QStringLiteral("Вопрос 1"));
+    QCOMPARE(focusName(), QStringLiteral("Command8"));
+
+    // Question 1: no option picked yet, so each is a tab stop; Up from Check3 picks Check2.
+    backtab();
+    QCOMPARE(focusName(), QStringLiteral("Check3"));
+    QVERIFY(!checked(3));
+    press(Qt::Key_Up);
+    QCOMPARE(focusName(), QStringLiteral("Check2"));
+    QVERIFY(checked(2));
+    tab();
+    QCOMPARE(focusName(), QStringLiteral("Command8"));
+    press(Qt::Key_Space);
+    QCOMPARE(m_form->text(), QStringLiteral("Вопрос 2"));
+
+    // Question 2: the runner cleared the selection; the group's tab stop is where the last pick
+    // was, and Space picks it again.
+    QVERIFY(!checked(1) && !checked(2) && !checked(3));
+    backtab();
+    QCOMPARE(focusName(), QStringLiteral("Check2"));
+    press(Qt::Key_Space);
+    QVERIFY(checked(2));
+    tab();
+    press(Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(m_form->text(), QStringLiteral("Вопрос 3"));
+
+    // Question 3: an arrow picks from a cleared selection too.
+    QVERIFY(!checked(2));
+    backtab();
+    QCOMPARE(focusName(), QStringLiteral("Check2"));
+    press(Qt::Key_Down);
+    QCOMPARE(focusName(), QStringLiteral("Check3"));
+    QVERIFY(checked(3));
+    press(Qt::Key_Left);
+    QVERIFY(checked(2) && !checked(3));
+    press(Qt::Key_Right);
+    QVERIFY(checked(3) && !checked(2));
+    tab();
+    press(Qt::Key_Return);
+    QCOMPARE(m_form->text(), QStringLiteral("Вопрос 4"));
+
+    // Question 4 is never scored; its step reads the result and the verdict.
+    press(Qt::Key_Return);
+    QCOMPARE(m_form->text(), QStringLiteral("Ровно 223"));
+    QCOMPARE(step->text(), QStringLiteral("Выберите следующий тест"));
+}
+
+void KeyboardTest::shortcutOpensTheChooser_data()
+{
+    QTest::addColumn<int>("backtabs"); // from Command2
+    QTest::addColumn<QString>("focus");
+
+    QTest::newRow("on the choose button") << 0 << "Command2";
+    QTest::newRow("on the title button") << 1 << "Command1";
+    QTest::newRow("in the text area") << 2 << "Text1";
+}
+
+void KeyboardTest::shortcutOpensTheChooser()
+{
+    QFETCH(int, backtabs);
+    QFETCH(QString, focus);
+
+    for (int i = 0; i < backtabs; ++i)
+        backtab();
+    QCOMPARE(focusName(), focus);
+    press(Qt::Key_O, Qt::ControlModifier);
+    Form2 *chooser = m_form->dialogs().testChooser();
+    QVERIFY(chooser);
+    QVERIFY(chooser->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(chooser));
+    QCOMPARE(focusName(), QStringLiteral("Dir1"));
+    QCOMPARE(m_form->text().left(5), QStringLiteral("ОРМИК")); // nothing typed into Text1
+}
+
+void KeyboardTest::chooserKeys_data()
+{
+    QTest::addColumn<int>("tabs"); // from the file list
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("confirms");
+
+    const int keypad = int(Qt::KeypadModifier);
+    QTest::newRow("Return on the file list") << 0 << "File1" << int(Qt::Key_Return) << 0 << false;
+    QTest::newRow("Enter on the file list")
+        << 0 << "File1" << int(Qt::Key_Enter) << keypad << false;
+    QTest::newRow("Escape on the file list") << 0 << "File1" << int(Qt::Key_Escape) << 0 << false;
+    QTest::newRow("Return on the folder list") << 2 << "Dir1" << int(Qt::Key_Return) << 0 << false;
+    QTest::newRow("Enter on the folder list")
+        << 2 << "Dir1" << int(Qt::Key_Enter) << keypad << false;
+    QTest::newRow("Escape on the folder list") << 2 << "Dir1" << int(Qt::Key_Escape) << 0 << false;
+    QTest::newRow("Return on the drive list") << 3 << "Drive1" << int(Qt::Key_Return) << 0 << false;
+    QTest::newRow("Escape on the drive list") << 3 << "Drive1" << int(Qt::Key_Escape) << 0 << false;
+    QTest::newRow("Escape on the button") << 1 << "Command1" << int(Qt::Key_Escape) << 0 << false;
+    QTest::newRow("Return on the button") << 1 << "Command1" << int(Qt::Key_Return) << 0 << true;
+    QTest::newRow("Enter on the button") << 1 << "Command1" << int(Qt::Key_Enter) << keypad << true;
+    QTest::newRow("Space on the button") << 1 << "Command1" << int(Qt::Key_Space) << 0 << true;
+}
+
+void KeyboardTest::chooserKeys()
+{
+    QFETCH(int, tabs);
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, confirms);
+
+    openChooserAndSelectFirstFile();
+    if (QTest::currentTestFailed())
+        return;
+    for (int i = 0; i < tabs; ++i)
+        tab();
+    QCOMPARE(focusName(), focus);
+    press(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    auto *step = control<QPushButton>(QStringLiteral("Command8"));
+    QCOMPARE(m_form->dialogs().testChooser()->isVisible(), !confirms);
+    QCOMPARE(m_form->channel().isOpen(), confirms);
+    QCOMPARE(step->isEnabled(), confirms);
+    QCOMPARE(label1(), QStringLiteral("a.tst")); // no key there lost the selection
+    if (confirms) {
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QCOMPARE(focusName(), QStringLiteral("Command8"));
+    }
+}
+
+void KeyboardTest::everyControlHasAName()
+{
+    // Every window that the main window opens, with every control a screen reader can meet. The
+    // inner parts of the lists and the text areas have no design name; a frame or an etched line
+    // takes no focus and shows nothing to read, and readers pass over it.
+    const QList<QWidget *> windows = {m_form.get(), m_form->dialogs().showTestChooser(),
+                                      m_form->dialogs().showOptions(),
+                                      m_form->dialogs().showAbout()};
+    QStringList nameless;
+    for (QWidget *window : windows) {
+        QList<QWidget *> widgets = window->findChildren<QWidget *>();
+        widgets.prepend(window);
+        for (QWidget *widget : std::as_const(widgets)) {
+            if (widget->objectName().isEmpty() || widget->objectName().startsWith(u"qt_"))
+                continue;
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY(accessible);
+            const QAccessible::Role role = accessible->role();
+            if (widget->focusPolicy() == Qt::NoFocus &&
+                (role == QAccessible::Border || role == QAccessible::Client))
+                continue;
+            if (accessible->text(QAccessible::Name).trimmed().isEmpty())
+                nameless << window->objectName() + u'.' + widget->objectName();
+        }
+    }
+    QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(QStringLiteral(", "))));
+}
+
+QTEST_MAIN(KeyboardTest)
+#include "keyboard_test.moc"

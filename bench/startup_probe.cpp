@@ -1,0 +1,403 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Start-up of a program, seen from outside as a user sees it: the time from starting the process
+// until its window shows on the screen, and the process's peak resident memory at that moment.
+// The programs run in turn on the display of $DISPLAY (best a bare Xvfb: no window manager, no
+// compositor), each run with a fresh $XDG_RUNTIME_DIR, so that a single-instance guard never
+// finds the previous run's lock.
+//
+// A window has shown when every probe pixel of the program has its colour on the root window.
+// Qt paints a window into its backing store and puts the whole of it on the screen at once, so
+// one pixel of the background and one of a control tell the first paint. The screen is read with
+// 1x1 GetImage requests every millisecond, which costs the X server next to nothing and makes the
+// figure precise to about a millisecond. Nothing in the programs is changed for the measurement.
+//   startup_probe [--runs N] [--warmup N] [--summary FILE] [--dump DIR]
+//                 NAME PROGRAM X:Y=RRGGBB[,X:Y=RRGGBB...] [NAME PROGRAM PROBES ...]
+// The programs run alternately, one warm-up run each first (font caches, the accessibility bus).
+// With two programs, the first is compared against the second as its baseline. --dump writes a
+// PPM of the screen at the moment of the first paint of each program's last run, to check the
+// probes against.
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <csignal>
+#include <dirent.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kPollInterval = std::chrono::microseconds(1000);
+constexpr auto kGiveUp = std::chrono::seconds(20);
+
+struct Probe {
+    int x = 0;
+    int y = 0;
+    std::uint32_t rgb = 0;
+};
+
+struct Program {
+    std::string name;
+    std::string path;
+    std::vector<Probe> probes;
+    std::vector<double> startupMs;
+    std::vector<double> cpuMs;
+    std::vector<long> peakKib;
+};
+
+struct Run {
+    double startupMs = 0;
+    double cpuMs = 0;
+    long peakKib = 0;
+};
+
+[[noreturn]] void fail(const std::string &message)
+{
+    std::fprintf(stderr, "startup_probe: %s\n", message.c_str());
+    std::exit(1);
+}
+
+std::optional<std::vector<Probe>> parseProbes(const std::string &text)
+{
+    std::vector<Probe> probes;
+    std::stringstream list(text);
+    std::string item;
+    while (std::getline(list, item, ',')) {
+        Probe probe;
+        unsigned rgb = 0;
+        char tail = 0;
+        if (std::sscanf(item.c_str(), "%d:%d=%6x%c", &probe.x, &probe.y, &rgb, &tail) != 3)
+            return std::nullopt;
+        probe.rgb = rgb;
+        probes.push_back(probe);
+    }
+    if (probes.empty())
+        return std::nullopt;
+    return probes;
+}
+
+class Screen {
+public:
+    Screen()
+    {
+        int screenNumber = 0;
+        m_connection = xcb_connect(nullptr, &screenNumber);
+        if (xcb_connection_has_error(m_connection))
+            fail("cannot open the display named by $DISPLAY");
+        const xcb_setup_t *setup = xcb_get_setup(m_connection);
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+        for (int i = 0; i < screenNumber; ++i)
+            xcb_screen_next(&it);
+        m_root = it.data->root;
+        m_width = it.data->width_in_pixels;
+        m_height = it.data->height_in_pixels;
+        // The colour arithmetic below is for the usual 24-bit TrueColor screen in 32-bit pixels,
+        // which is what Xvfb and every current X server give.
+        if (it.data->root_depth != 24 || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
+            fail("the screen must be 24 bits deep with least significant byte first");
+    }
+    ~Screen() { xcb_disconnect(m_connection); }
+    Screen(const Screen &) = delete;
+    Screen &operator=(const Screen &) = delete;
+
+    // True when every probe shows its colour. The requests go out together, one round trip.
+    bool shows(const std::vector<Probe> &probes)
+    {
+        std::vector<xcb_get_image_cookie_t> cookies;
+        cookies.reserve(probes.size());
+        for (const Probe &probe : probes)
+            cookies.push_back(xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root,
+                                            std::int16_t(probe.x), std::int16_t(probe.y), 1, 1,
+                                            ~0u));
+        bool all = true;
+        for (std::size_t i = 0; i < probes.size(); ++i) {
+            const std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
+                xcb_get_image_reply(m_connection, cookies[i], nullptr), &std::free);
+            if (!reply)
+                fail("GetImage failed; is the probe on the screen?");
+            const std::uint8_t *bgrx = xcb_get_image_data(reply.get());
+            const std::uint32_t rgb =
+                std::uint32_t(bgrx[2]) << 16 | std::uint32_t(bgrx[1]) << 8 | std::uint32_t(bgrx[0]);
+            all = all && rgb == probes[i].rgb;
+        }
+        return all;
+    }
+
+    // The whole screen as a binary PPM.
+    void dump(const std::string &path)
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "P6\n" << m_width << ' ' << m_height << "\n255\n";
+        // Row by row keeps each reply well below the server's request size limit.
+        for (int y = 0; y < m_height; ++y) {
+            const std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
+                xcb_get_image_reply(m_connection,
+                                    xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root,
+                                                  0, std::int16_t(y), std::uint16_t(m_width), 1,
+                                                  ~0u),
+                                    nullptr),
+                &std::free);
+            if (!reply)
+                fail("GetImage of the screen failed");
+            const std::uint8_t *bgrx = xcb_get_image_data(reply.get());
+            for (int x = 0; x < m_width; ++x) {
+                const char rgb[3] = {char(bgrx[4 * x + 2]), char(bgrx[4 * x + 1]),
+                                     char(bgrx[4 * x])};
+                out.write(rgb, 3);
+            }
+        }
+        if (!out)
+            fail("cannot write " + path);
+    }
+
+private:
+    xcb_connection_t *m_connection = nullptr;
+    xcb_window_t m_root = 0;
+    int m_width = 0;
+    int m_height = 0;
+};
+
+// VmHWM of a running process in KiB, or -1.
+long peakResidentKib(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return -1;
+}
+
+// The CPU time of all threads of a running process in milliseconds, from the scheduler's own
+// nanosecond count: unlike the start-up time, it hardly moves with the machine's other load, so it
+// tells apart what the program does from what it waits for.
+double cpuTimeMs(pid_t pid)
+{
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    double ns = 0;
+    if (DIR *dir = ::opendir(tasks.c_str())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            std::ifstream schedstat(tasks + '/' + entry->d_name + "/schedstat");
+            double onCpu = 0;
+            if (schedstat >> onCpu)
+                ns += onCpu;
+        }
+        ::closedir(dir);
+    }
+    return ns / 1e6;
+}
+
+void removeTree(const std::string &path)
+{
+    if (DIR *dir = ::opendir(path.c_str())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            const std::string child = path + '/' + name;
+            struct stat info {};
+            if (::lstat(child.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+                removeTree(child);
+            else
+                ::unlink(child.c_str());
+        }
+        ::closedir(dir);
+    }
+    ::rmdir(path.c_str());
+}
+
+Run runOnce(Screen &screen, const Program &program, const std::string &dumpPath)
+{
+    if (screen.shows(program.probes))
+        fail("the probes of " + program.name + " show before it starts: is the screen in use?");
+
+    char runtimeTemplate[] = "/tmp/ormik-startup-XXXXXX"; // mkdtemp makes it 0700, as required
+    if (!::mkdtemp(runtimeTemplate))
+        fail(std::string("mkdtemp: ") + std::strerror(errno));
+    const std::string runtime = runtimeTemplate;
+
+    std::vector<std::string> envStrings;
+    for (char **e = environ; *e; ++e) {
+        if (std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0)
+            envStrings.emplace_back(*e);
+    }
+    envStrings.push_back("XDG_RUNTIME_DIR=" + runtime);
+    std::vector<char *> envp;
+    for (std::string &s : envStrings)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::string path = program.path;
+    char *argv[] = {path.data(), nullptr};
+
+    const Clock::time_point start = Clock::now();
+    pid_t pid = 0;
+    if (const int error = ::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, envp.data()))
+        fail("cannot start " + program.path + ": " + std::strerror(error));
+
+    Run run;
+    for (;;) {
+        const Clock::time_point polled = Clock::now();
+        if (screen.shows(program.probes)) {
+            run.peakKib = peakResidentKib(pid);
+            run.cpuMs = cpuTimeMs(pid);
+            run.startupMs = std::chrono::duration<double, std::milli>(polled - start).count();
+            break;
+        }
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            fail(program.name + " ended before its window showed");
+        if (polled - start > kGiveUp) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            fail(program.name + " showed no window in 20 s");
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    if (!dumpPath.empty())
+        screen.dump(dumpPath);
+
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    removeTree(runtime);
+    // The server takes the window down once it sees the connection close; the next run must
+    // start on a clear screen.
+    const Clock::time_point killed = Clock::now();
+    while (screen.shows(program.probes)) {
+        if (Clock::now() - killed > std::chrono::seconds(5))
+            fail("the window of " + program.name + " stays on the screen after its end");
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    return run;
+}
+
+template <typename T> double median(std::vector<T> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? double(values[n / 2]) : (double(values[n / 2 - 1]) + double(values[n / 2])) / 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    int runs = 15;
+    int warmup = 1;
+    std::string summaryPath;
+    std::string dumpDir;
+    std::vector<Program> programs;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--runs" && hasValue) {
+            runs = std::atoi(argv[++i]);
+        } else if (arg == "--warmup" && hasValue) {
+            warmup = std::atoi(argv[++i]);
+        } else if (arg == "--summary" && hasValue) {
+            summaryPath = argv[++i];
+        } else if (arg == "--dump" && hasValue) {
+            dumpDir = argv[++i];
+        } else if (i + 2 < argc && arg.rfind("--", 0) != 0) {
+            Program program;
+            program.name = arg;
+            program.path = argv[++i];
+            const auto probes = parseProbes(argv[++i]);
+            if (!probes)
+                fail("bad probes: " + std::string(argv[i]));
+            program.probes = *probes;
+            programs.push_back(std::move(program));
+        } else {
+            std::fprintf(stderr, "usage: startup_probe [--runs N] [--warmup N] [--summary FILE] "
+                                 "[--dump DIR] NAME PROGRAM X:Y=RRGGBB[,...] ...\n");
+            return 2;
+        }
+    }
+    if (programs.empty() || runs < 1 || warmup < 0)
+        fail("needs at least one program and --runs of 1 or more");
+
+    Screen screen;
+    for (int round = 0; round < warmup + runs; ++round) {
+        // Every other round runs the programs in reverse order, so that neither always follows
+        // the other's teardown.
+        std::vector<Program *> order;
+        for (Program &program : programs)
+            order.push_back(&program);
+        if (round % 2)
+            std::reverse(order.begin(), order.end());
+        for (Program *each : order) {
+            Program &program = *each;
+            const bool last = round == warmup + runs - 1;
+            const std::string dump =
+                last && !dumpDir.empty() ? dumpDir + '/' + program.name + ".ppm" : std::string();
+            const Run run = runOnce(screen, program, dump);
+            std::fprintf(stderr, "%s run %d%s: %.1f ms (CPU %.1f ms), peak %ld KiB\n",
+                         program.name.c_str(), round + 1, round < warmup ? " (warm-up)" : "",
+                         run.startupMs, run.cpuMs, run.peakKib);
+            if (round < warmup)
+                continue;
+            program.startupMs.push_back(run.startupMs);
+            program.cpuMs.push_back(run.cpuMs);
+            program.peakKib.push_back(run.peakKib);
+        }
+    }
+
+    std::ostringstream summary;
+    summary.setf(std::ios::fixed);
+    summary.precision(1);
+    for (const Program &program : programs) {
+        const double ms = median(program.startupMs);
+        const double kib = median(program.peakKib);
+        const double cpu = median(program.cpuMs);
+        std::printf(
+            "%s: start-up %.1f ms (fastest %.1f, slowest %.1f), CPU %.1f ms, peak %.0f KiB, "
+            "medians of %d runs\n",
+            program.name.c_str(), ms,
+            *std::min_element(program.startupMs.begin(), program.startupMs.end()),
+            *std::max_element(program.startupMs.begin(), program.startupMs.end()), cpu, kib, runs);
+        summary << "startup_" << program.name << "_ms=" << ms << '\n'
+                << "startup_" << program.name << "_cpu_ms=" << cpu << '\n'
+                << "startup_" << program.name << "_peak_kib=" << kib << '\n';
+    }
+    if (programs.size() == 2) {
+        const double timeRatio = median(programs[0].startupMs) / median(programs[1].startupMs);
+        const double memoryRatio = median(programs[0].peakKib) / median(programs[1].peakKib);
+        const double cpuRatio = median(programs[0].cpuMs) / median(programs[1].cpuMs);
+        std::printf("%s against %s: start-up %.3f times, CPU %.3f times, peak memory %.3f times\n",
+                    programs[0].name.c_str(), programs[1].name.c_str(), timeRatio, cpuRatio,
+                    memoryRatio);
+        summary.precision(3);
+        summary << "startup_time_ratio=" << timeRatio << '\n'
+                << "startup_cpu_ratio=" << cpuRatio << '\n'
+                << "startup_memory_ratio=" << memoryRatio << '\n';
+    }
+    if (!summaryPath.empty()) {
+        std::ofstream out(summaryPath);
+        out << summary.str();
+        if (!out)
+            fail("cannot write " + summaryPath);
+    }
+    return 0;
+}
