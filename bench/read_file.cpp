@@ -44,7 +44,7 @@ int main(int argc, char **argv)
     qsizetype longestText = 0;
     while (!channel.atEnd()) {
         const ormik::TestRecord record = channel.readRecord();
-        for (const ormik::FieldValue &field : record.fields)
+        for (const ormik::FieldValue &field : record.fields())
             longestText = qMax(longestText, field.text().size());
         ++records;
     }

@@ -124,10 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Decimal score;
     while (!channel.atEnd()) {
         records.push_back(channel.readRecord());
-        for (const FieldValue &field : records.back().fields)
+        for (const FieldValue &field : records.back().fields())
             score += field.number(); // sums saturate, they never overflow
     }
-    check(channel.readRecord().fields == TestRecord().fields, "a record after the end of the file");
+    check(channel.readRecord() == TestRecord(), "a record after the end of the file");
     channel.close();
     check(channel.atEnd(), "a closed channel has something to read");
 
@@ -142,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(fields.size() == trickled.size(), "short reads changed the number of fields");
     for (std::size_t i = 0; i < fields.size(); ++i) {
         check(fields[i].value ==
-                  records[i / TestRecord::kFieldCount].fields[i % TestRecord::kFieldCount],
+                  records[i / TestRecord::kFieldCount].fields()[i % TestRecord::kFieldCount],
               "a record and its fields read field by field differ");
         check(sameInfo(fields[i], trickled[i]), "short reads changed a field");
     }

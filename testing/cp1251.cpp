@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cp1251.h"
 
+#include <bit>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace ormik {
 
 namespace {
@@ -20,6 +26,19 @@ constexpr char16_t kHigh[128] = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
 
+// All 256 bytes, so that decoding takes no branch: a test's text switches between Cyrillic letters
+// and ASCII blanks, digits and punctuation every few bytes, and a branch on the high bit
+// mispredicts at each switch.
+struct FullTable {
+    char16_t unicode[256] = {};
+    constexpr FullTable()
+    {
+        for (int b = 0; b < 256; ++b)
+            unicode[b] = b < 0x80 ? char16_t(b) : kHigh[b - 0x80];
+    }
+};
+constexpr FullTable kFull;
+
 } // namespace
 
 char16_t cp1251ToUnicode(unsigned char byte)
@@ -32,13 +51,74 @@ bool isCp1251Defined(unsigned char byte)
     return cp1251ToUnicode(byte) != 0xFFFD;
 }
 
+#ifdef __SSE2__
+namespace {
+
+// The bytes of 0x80..0xBF follow no rule; the set bits of `which` tell where they are in the
+// block. False when the undefined byte is among them.
+Q_NEVER_INLINE bool lookUp(const unsigned char *src, char16_t *out, unsigned which)
+{
+    bool defined = true;
+    for (; which != 0; which &= which - 1) {
+        const int k = std::countr_zero(which);
+        out[k] = kFull.unicode[src[k]];
+        defined &= src[k] != 0x98;
+    }
+    return defined;
+}
+
+// Decodes the 16 bytes at src; false when the undefined byte is among them.
+Q_ALWAYS_INLINE bool decodeBlock(const unsigned char *src, char16_t *out)
+{
+    // The letters А..я (0xC0..0xFF) lie at U+0410..U+044F in the same order and the lower half is
+    // ASCII: widen every byte and add the distance to the letters' bytes to the high ones.
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ascii = _mm_set1_epi16(0x7F);
+    const __m128i shift = _mm_set1_epi16(0x0410 - 0xC0);
+    const __m128i low = _mm_unpacklo_epi8(bytes, zero);
+    const __m128i high = _mm_unpackhi_epi8(bytes, zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
+                     _mm_add_epi16(low, _mm_and_si128(_mm_cmpgt_epi16(low, ascii), shift)));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8),
+                     _mm_add_epi16(high, _mm_and_si128(_mm_cmpgt_epi16(high, ascii), shift)));
+    // The rest of the upper half (below 0xC0's -64 as signed bytes) is looked up byte by byte,
+    // out of the way of the loop: in Russian text it is mostly ё, now and then.
+    const unsigned others =
+        unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(char(0xC0)))));
+    return Q_LIKELY(others == 0) || lookUp(src, out, others);
+}
+
+} // namespace
+#endif
+
+bool decodeCp1251(const char *data, std::size_t size, char16_t *out)
+{
+    const auto *src = reinterpret_cast<const unsigned char *>(data);
+    bool defined = true;
+#ifdef __SSE2__
+    if (size >= 16) {
+        std::size_t i = 0;
+        for (; i + 16 <= size; i += 16)
+            defined &= decodeBlock(src + i, out + i);
+        // A character depends on its own byte only, so the last block may overlap the one before
+        // it: a few characters are written twice, alike, and no byte is left to a slower loop.
+        if (i < size)
+            defined &= decodeBlock(src + size - 16, out + size - 16);
+        return defined;
+    }
+#endif
+    for (std::size_t i = 0; i < size; ++i) {
+        out[i] = kFull.unicode[src[i]];
+        defined &= src[i] != 0x98;
+    }
+    return defined;
+}
+
 QString decodeCp1251(const char *data, std::size_t size)
 {
     QString out(qsizetype(size), Qt::Uninitialized);
-    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
-    const auto *src = reinterpret_cast<const unsigned char *>(data);
-    for (std::size_t i = 0; i < size; ++i)
-        dst[i] = src[i] < 0x80 ? char16_t(src[i]) : kHigh[src[i] - 0x80];
+    decodeCp1251(data, size, reinterpret_cast<char16_t *>(out.data()));
     return out;
 }
 

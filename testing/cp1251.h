@@ -12,5 +12,8 @@ namespace ormik {
 char16_t cp1251ToUnicode(unsigned char byte);
 bool isCp1251Defined(unsigned char byte);
 QString decodeCp1251(const char *data, std::size_t size);
+// Writes the `size` characters of the `size` bytes at `data` to `out`. False when one of the
+// bytes is the undefined one.
+bool decodeCp1251(const char *data, std::size_t size, char16_t *out);
 
 } // namespace ormik

@@ -2,6 +2,7 @@
 #include "decimal.h"
 
 #include <algorithm>
+#include <array>
 
 namespace ormik {
 
@@ -26,6 +27,14 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// So that a short number scales with one multiplication.
+constexpr auto kPow10 = [] {
+    std::array<Units, Decimal::kFractionDigits + 1> powers{};
+    for (std::size_t n = 0; n < powers.size(); ++n)
+        powers[n] = pow10(int(n));
+    return powers;
+}();
+
 } // namespace
 
 Decimal Decimal::fromInt(long long value)
@@ -33,8 +42,37 @@ Decimal Decimal::fromInt(long long value)
     return Decimal(Units(value) * kScale);
 }
 
+// Nearly every number in a test is this short. With at most 18 characters all the digits fit in
+// 64 bits and neither part can have too many, so one pass decides.
+std::optional<Decimal> Decimal::parseShort(std::string_view text)
+{
+    size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+    const bool negative = i == 1;
+    const size_t intBegin = i;
+    long long digits = 0;
+    while (i < text.size() && isDigit(text[i]))
+        digits = digits * 10 + (text[i++] - '0');
+    if (i == intBegin)
+        return std::nullopt;
+    int fractionDigits = 0;
+    if (i < text.size()) {
+        if (text[i] != '.')
+            return std::nullopt;
+        const size_t fracBegin = ++i;
+        while (i < text.size() && isDigit(text[i]))
+            digits = digits * 10 + (text[i++] - '0');
+        fractionDigits = int(i - fracBegin);
+        if (fractionDigits == 0 || i != text.size())
+            return std::nullopt;
+    }
+    const Units units = Units(digits) * kPow10[kFractionDigits - fractionDigits];
+    return Decimal(negative ? -units : units);
+}
+
 std::optional<Decimal> Decimal::parse(std::string_view text)
 {
+    if (text.size() <= size_t(kIntegerDigits))
+        return parseShort(text);
     size_t i = 0;
     const bool negative = !text.empty() && text[0] == '-';
     if (negative)

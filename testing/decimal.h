@@ -39,6 +39,7 @@ public:
 private:
     __extension__ using Units = __int128;
     constexpr explicit Decimal(Units units) : m_units(units) {}
+    static std::optional<Decimal> parseShort(std::string_view text);
     Units m_units = 0;
 };
 

@@ -28,26 +28,65 @@ public:
     bool isNumber() const { return m_kind == Kind::Number; }
     bool isText() const { return m_kind == Kind::Text; }
 
-    // What a control shows: empty for an empty field, a number as written.
-    const QString &text() const { return m_text; }
+    // What a control shows: empty for an empty field, a number as written. The fields of a record
+    // share one decoded string, so this copies the field's part of it; only a field that is the
+    // whole string comes without a copy.
+    QString text() const;
+    QStringView textView() const { return QStringView(m_shared).sliced(m_offset, m_size); }
     // What sums and comparisons use: empty fields and texts count as 0.
     Decimal number() const { return m_number; }
 
-    friend bool operator==(const FieldValue &, const FieldValue &) = default;
+    friend bool operator==(const FieldValue &a, const FieldValue &b)
+    {
+        return a.m_kind == b.m_kind && a.m_number == b.m_number && a.textView() == b.textView();
+    }
 
 private:
+    friend class TestRecord;
+    FieldValue(Kind kind, Decimal number, QString shared, qsizetype offset, qsizetype size);
+
     Kind m_kind = Kind::Empty;
-    QString m_text;
+    // The text is m_size characters of m_shared from m_offset on.
+    QString m_shared;
+    qsizetype m_offset = 0;
+    qsizetype m_size = 0;
     Decimal m_number;
 };
 
 // A record is always seven fields; a record cut short by the end of the file has empty fields.
-struct TestRecord {
+class TestRecord {
+public:
     static constexpr int kFieldCount = 7;
-    std::array<FieldValue, kFieldCount> fields;
 
     // Fields are numbered 1 to 7, as test authors count them.
-    const FieldValue &field(int number) const { return fields.at(std::size_t(number - 1)); }
+    FieldValue field(int number) const
+    {
+        return m_pieces.at(std::size_t(number - 1)).value(m_text);
+    }
+    std::array<FieldValue, kFieldCount> fields() const;
+
+    friend bool operator==(const TestRecord &a, const TestRecord &b)
+    {
+        return a.fields() == b.fields();
+    }
+
+private:
+    friend class RecordReader;
+
+    // A field as the record keeps it. The texts of all seven lie in one string, so that a record
+    // is one reference to count rather than one for each field, and field() makes the value.
+    // Kept small: every record starts as seven cleared pieces.
+    struct Piece {
+        FieldValue::Kind kind = FieldValue::Kind::Empty;
+        bool digit = false; // one digit, whose text is a shared constant: that digit is `offset`
+        qint32 offset = 0;  // a record holds less than 2^31 characters: seven capped fields
+        qint32 size = 0;
+        Decimal number;
+        FieldValue value(const QString &text) const;
+    };
+
+    QString m_text;
+    std::array<Piece, kFieldCount> m_pieces;
 };
 
 // Where and how one field was found; the checker for test authors reports from this.
@@ -89,14 +128,21 @@ public:
     qint64 column() const { return position() - m_lineStart + 1; }
 
 private:
-    bool fill();
+    // True when a byte is at hand, reading the next chunk if need be.
+    bool fill() { return m_pos < m_len || refill(); }
+    bool refill();
+    bool readRecordInChunk(TestRecord &record);
     int peek();
     qint64 position() const { return m_bufferStart + m_pos; }
     void consumeLineEnd(char first);
+    using Piece = TestRecord::Piece;
+
     void appendContent(const char *data, qsizetype size, FieldInfo &info);
     void countLines(const char *data, qsizetype size);
     bool blankToEndOfDevice();
-    FieldValue makeValue(bool quoted, FieldInfo &info);
+    Piece readPiece(FieldInfo &info, QString &text);
+    Piece decodePiece(bool quoted, const char *data, qsizetype size, FieldInfo &info,
+                      QString &text);
 
     QIODevice *m_device;
     QByteArray m_buffer;
@@ -112,6 +158,8 @@ private:
     qint64 m_lineStart = 0;
     qint64 m_knownNonBlankAt = -1;
     QByteArray m_content;
+    qsizetype m_lastRecordSize = 0;
+    QString m_text; // what the last record read in one go decoded to
 };
 
 // The one test channel of the program: closed, or open on one test file for forward reading.

@@ -29,7 +29,7 @@ QString dumpRecords(const QByteArray &bytes)
     for (int guard = 0; !channel.atEnd() && guard < 100; ++guard) {
         const TestRecord record = channel.readRecord();
         QStringList fields;
-        for (const FieldValue &f : record.fields) {
+        for (const FieldValue &f : record.fields()) {
             switch (f.kind()) {
             case FieldValue::Kind::Empty:
                 fields << QStringLiteral("E");
@@ -56,6 +56,7 @@ private slots:
     void records_data();
     void records();
     void decoderMatchesIconv();
+    void recordsAcrossChunkBoundaries();
     void undefinedByteIsFlagged();
     void longFieldIsCappedAndReadPast();
     void positionsOfFields();
@@ -153,6 +154,57 @@ void TestFileTest::decoderMatchesIconv()
         QCOMPARE(uint(cp1251ToUnicode(uchar(b))), uint(expected));
         QCOMPARE(decodeCp1251(byte.constData(), 1), QString(QChar(expected)));
     }
+    // The same bytes in runs long enough for the vector path, at every alignment.
+    QByteArray all;
+    for (int round = 0; round < 3; ++round)
+        for (int b = 0; b < 256; ++b)
+            all.append(char(b));
+    for (int offset = 0; offset < 17; ++offset) {
+        const QByteArray run = all.mid(offset);
+        const QString decoded = decodeCp1251(run.constData(), std::size_t(run.size()));
+        QCOMPARE(decoded.size(), run.size());
+        for (qsizetype i = 0; i < run.size(); ++i)
+            QCOMPARE(uint(decoded[i].unicode()), uint(cp1251ToUnicode(uchar(run[i]))));
+    }
+}
+
+void TestFileTest::recordsAcrossChunkBoundaries()
+{
+    // Records of varying length, so that every kind of field meets the reader's chunk ends;
+    // every third one has a line end inside quotes, which reads by another path.
+    const auto lastAnswer = [](int i) {
+        return i % 3 ? QStringLiteral("не знаю") : QStringLiteral("не\r\nзнаю");
+    };
+    QString file;
+    const int count = 6000;
+    for (int i = 0; i < count; ++i)
+        file += QStringLiteral("\"Вопрос %1%2\",\"да, конечно\",%3,нет,-%4.5,\"%5\",\n")
+                    .arg(i)
+                    .arg(QString(i % 37, u'ж'))
+                    .arg(i)
+                    .arg(i % 10)
+                    .arg(lastAnswer(i));
+    TestChannel channel;
+    QCOMPARE(channel.open(fixtures::buffer(fixtures::cp1251(file)), "big"),
+             TestChannel::OpenError::None);
+    for (int i = 0; i < count; ++i) {
+        const TestRecord r = channel.readRecord();
+        const QString where = QString::number(i);
+        QVERIFY2(r.field(1).text() ==
+                     QStringLiteral("Вопрос %1%2").arg(i).arg(QString(i % 37, u'ж')),
+                 qPrintable(where));
+        QVERIFY2(r.field(2).text() == QStringLiteral("да, конечно"), qPrintable(where));
+        QVERIFY2(r.field(3).isNumber() && r.field(3).text() == QString::number(i),
+                 qPrintable(where));
+        QVERIFY2(r.field(4).text() == QStringLiteral("нет") && r.field(4).isText(),
+                 qPrintable(where));
+        QVERIFY2(r.field(5).number() ==
+                     *Decimal::parse(QStringLiteral("-%1.5").arg(i % 10).toStdString()),
+                 qPrintable(where));
+        QVERIFY2(r.field(6).text() == lastAnswer(i), qPrintable(where));
+        QVERIFY2(r.field(7).isEmpty(), qPrintable(where));
+    }
+    QVERIFY(channel.atEnd());
 }
 
 void TestFileTest::undefinedByteIsFlagged()
