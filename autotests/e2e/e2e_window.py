@@ -64,6 +64,33 @@ def outline_under_openbox(program, examples):
     _outline_case(program, examples, window_manager=True)
 
 
+def outline_at_double_scale(program, examples):
+    """At a display scale of 2 the outline and the controls grow together: the window, its
+    outline and the step button are twice as large, at twice the places."""
+    with e2e.Session(program, name="scale") as session:
+        process = session.start_program(cwd=examples, env={"QT_SCALE_FACTOR": "2"})
+        doubled = tuple(2 * v for v in e2e.MAIN_POS + e2e.MAIN_SIZE)
+
+        def window_of_double_size():
+            for window in session.windows(pid=process.pid):
+                try:
+                    if session.geometry(window) == doubled:
+                        return window
+                except e2e.Failure:
+                    pass
+            return None
+        window = wait_for(f"the main window at {doubled}", window_of_double_size, timeout=20)
+        extents = session.shape_extents(window)
+        expected = (314, 314, 2 * (550 - 157), 2 * (524 - 157))
+        check(extents == expected, f"at scale 2 the outline's extents are {extents}, expected "
+              f"{expected}")
+        # The step button (twips 2400, 7080, 5415 x 615) must stand inside the doubled body.
+        x, y = 2 * (2400 // 15 + 10), 2 * (7080 // 15 + 10)
+        session.move_to(window, x, y)
+        check(session.over_window(window), f"at scale 2 window pixel {(x, y)} on the step "
+              "button is not over the main window")
+
+
 def step_button_disabled(program, examples):
     """Before a test is chosen, a click on the step button changes nothing: its caption stays
     "Выбери файл теста" (the runner's first step would set "Следующий вопрос") and at-spi calls
@@ -158,6 +185,6 @@ def exit_button(program, examples):
 
 
 if __name__ == "__main__":
-    sys.exit(e2e.main([outline_without_window_manager, outline_under_openbox,
+    sys.exit(e2e.main([outline_without_window_manager, outline_under_openbox, outline_at_double_scale,
                        step_button_disabled, drag_without_window_manager, drag_under_openbox,
                        exit_button]))
