@@ -16,7 +16,7 @@ static void initResources()
 
 namespace ormik {
 
-QFont designFont(const FontSpec &spec)
+QFont designFont(const FontSpec &wanted)
 {
     // The design's Windows fonts are seldom installed. Asking fontconfig for a missing family
     // costs a search at every start, and for "MS Sans Serif" it finds a wide sans that cuts
@@ -31,17 +31,17 @@ QFont designFont(const FontSpec &spec)
         {u"Arial", u"Liberation Sans"},
         {u"Tahoma", u"DejaVu Sans"},
     };
-    QString family = spec.family.toString();
+    QString family = wanted.family.toString();
     if (!QFontDatabase::hasFamily(family)) {
         for (const auto &standIn : kStandIns) {
-            if (spec.family == standIn.family &&
+            if (wanted.family == standIn.family &&
                 QFontDatabase::hasFamily(standIn.stand_in.toString()))
                 family = standIn.stand_in.toString();
         }
     }
     QFont font(family);
-    font.setPointSizeF(spec.points);
-    font.setWeight(spec.bold ? QFont::Bold : QFont::Normal);
+    font.setPointSizeF(wanted.points);
+    font.setWeight(wanted.bold ? QFont::Bold : QFont::Normal);
     return font;
 }
 

@@ -20,7 +20,7 @@ struct FontSpec {
     qreal points;
     bool bold;
 };
-QFont designFont(const FontSpec &spec);
+QFont designFont(const FontSpec &wanted);
 
 // The font of every control that the design gives no font of its own: the classic dialog font.
 constexpr FontSpec kDialogFont{u"MS Sans Serif", 8.25, false};

@@ -72,10 +72,10 @@ Form6::Form6()
     label1->setPalette(labelPalette);
 
     QWidget *previous = nullptr;
-    for (const CheckSpec &spec : kChecks) {
-        auto *check = new QCheckBox(QString::fromUtf16(spec.caption), this);
-        check->setObjectName(QLatin1StringView(spec.name));
-        check->setGeometry(spec.place);
+    for (const CheckSpec &box : kChecks) {
+        auto *check = new QCheckBox(QString::fromUtf16(box.caption), this);
+        check->setObjectName(QLatin1StringView(box.name));
+        check->setGeometry(box.place);
         setColours(check, kBackColour);
         if (previous)
             setTabOrder(previous, check);
