@@ -19,9 +19,8 @@ using namespace ormik;
 
 namespace {
 
-// Every read is short, but the first one brings at least a byte beyond a byte order mark, as
-// regular files and buffers (the only devices the program reads) always do: the reader looks for
-// the mark in its first read only, and would take a first read of the mark alone for the end.
+// Every read is short, the first one included, so chunk ends and a byte order mark split across
+// reads meet every part of the reader.
 class TrickleDevice : public QBuffer {
 public:
     explicit TrickleDevice(qint64 limit) : m_limit(limit) {}
@@ -29,8 +28,7 @@ public:
 protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
-        const qint64 limit = pos() == 0 ? m_limit + 3 : m_limit;
-        return QBuffer::readData(data, qMin(maxSize, limit));
+        return QBuffer::readData(data, qMin(maxSize, m_limit));
     }
 
 private:

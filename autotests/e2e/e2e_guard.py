@@ -6,7 +6,6 @@ another user's runtime folder is not blocked."""
 import os
 import signal
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -79,18 +78,8 @@ def copies_started_together(program, examples):
     shows the warning and ends after OK."""
     count = 5
     with e2e.Session(program, name="together") as session:
-        # Each shell waits for one line on the shared pipe, then becomes the program: one write
-        # releases all of them at once.
-        read_end, write_end = os.pipe()
-        copies = []
-        for _ in range(count):
-            copies.append(session.start("ormik-together", ["sh", "-c", 'read line; exec "$0"',
-                                                           session.program],
-                                        cwd=examples, stdin=read_end))
-        os.close(read_end)
-        time.sleep(0.5)  # let every shell reach its read
-        os.write(write_end, b"go\n" * count)
-        os.close(write_end)
+        copies = session.start_together("ormik-together", [session.program], count,
+                                        cwd=examples)
 
         def settled():
             mains = [(copy.pid, window) for copy in copies if copy.poll() is None

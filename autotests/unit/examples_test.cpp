@@ -12,6 +12,25 @@
 
 using namespace ormik;
 
+namespace {
+
+// The lines of examples/answers.txt: file, answers (digits 1 to 3), final score, verdict number.
+QList<QStringList> answerCases()
+{
+    QList<QStringList> cases;
+    QFile list(QStringLiteral(ORMIK_EXAMPLES "/answers.txt"));
+    if (!list.open(QIODevice::ReadOnly | QIODevice::Text))
+        return cases;
+    while (!list.atEnd()) {
+        const QStringList parts = QString::fromUtf8(list.readLine()).simplified().split(u' ');
+        if (parts.size() == 4)
+            cases.append(parts);
+    }
+    return cases;
+}
+
+} // namespace
+
 class ExamplesTest : public QObject {
     Q_OBJECT
 
@@ -28,12 +47,9 @@ void ExamplesTest::answers_data()
     QTest::addColumn<QString>("score");
     QTest::addColumn<int>("verdict");
 
-    QFile list(QStringLiteral(ORMIK_EXAMPLES "/answers.txt"));
-    QVERIFY(list.open(QIODevice::ReadOnly | QIODevice::Text));
-    while (!list.atEnd()) {
-        const QStringList parts = QString::fromUtf8(list.readLine()).simplified().split(u' ');
-        if (parts.size() != 4)
-            continue;
+    const QList<QStringList> cases = answerCases();
+    QVERIFY(!cases.isEmpty());
+    for (const QStringList &parts : cases) {
         QTest::addRow("%s %s", qPrintable(parts[0]), qPrintable(parts[1]))
             << parts[0] << parts[1] << parts[2] << parts[3].toInt();
     }
@@ -68,14 +84,9 @@ void ExamplesTest::answers()
 
 void ExamplesTest::everyVerdictOfEverySampleIsCovered()
 {
-    QFile list(QStringLiteral(ORMIK_EXAMPLES "/answers.txt"));
-    QVERIFY(list.open(QIODevice::ReadOnly | QIODevice::Text));
     QSet<QString> covered;
-    while (!list.atEnd()) {
-        const QStringList parts = QString::fromUtf8(list.readLine()).simplified().split(u' ');
-        if (parts.size() == 4)
-            covered.insert(parts[0] + u'#' + parts[3]);
-    }
+    for (const QStringList &parts : answerCases())
+        covered.insert(parts[0] + u'#' + parts[3]);
     const QStringList samples =
         QDir(QStringLiteral(ORMIK_EXAMPLES)).entryList({"*.tst"}, QDir::Files);
     QVERIFY(samples.size() >= 3);
