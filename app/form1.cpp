@@ -4,10 +4,7 @@
 #include "design.h"
 #include "dialogs.h"
 // dialogs.h returns its QPointer members from inline accessors, which need the complete types.
-#include "form2.h"
 #include "form5.h"
-#include "form6.h"
-#include "frm_about.h"
 #include "ormik_config.h"
 #include "shown_text.h"
 #include "twips.h"

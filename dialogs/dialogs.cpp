@@ -66,4 +66,20 @@ FrmAbout *Dialogs::showAbout()
     return m_about;
 }
 
+// Out of line, so that a user of this header needs none of the window classes.
+Form2 *Dialogs::testChooser() const
+{
+    return m_chooser;
+}
+
+Form6 *Dialogs::options() const
+{
+    return m_options;
+}
+
+FrmAbout *Dialogs::about() const
+{
+    return m_about;
+}
+
 } // namespace ormik

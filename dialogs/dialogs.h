@@ -27,9 +27,9 @@ public:
     FrmAbout *showAbout();    // Command5 and Command6
 
     // The windows that exist at the moment, or null.
-    Form2 *testChooser() const { return m_chooser; }
-    Form6 *options() const { return m_options; }
-    FrmAbout *about() const { return m_about; }
+    Form2 *testChooser() const;
+    Form6 *options() const;
+    FrmAbout *about() const;
 
 private:
     TestChannel &m_channel;
