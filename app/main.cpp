@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "form1.h"
+#include "main_window.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -21,7 +21,7 @@ int main(int argc, char *argv[])
     icon.addFile(QStringLiteral(":/app.png"), QSize(32, 32));
     QApplication::setWindowIcon(icon);
 
-    ormik::Form1 form;
+    ormik::MainWindow form;
     if (!form.Form_Load())
         return 0;
     form.show();

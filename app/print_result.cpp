@@ -29,7 +29,7 @@ void printResult(QPrinter &printer, const PrintedResult &result)
 
     cursor.insertText(QStringLiteral(ORMIK_PRODUCT_NAME), title);
     cursor.insertBlock(spaced);
-    cursor.insertText(QStringLiteral("Тест: ") + result.testFile, body);
+    cursor.insertText(QStringLiteral("Тест: ") + result.fileName, body);
     cursor.insertBlock();
     const QString when =
         QLocale(QLocale::Russian).toString(result.finished, QStringLiteral("d MMMM yyyy, HH:mm"));
@@ -54,7 +54,7 @@ void printResult(QPrinter &printer, const PrintedResult &result)
 bool printResultWithDialog(const PrintedResult &result, QWidget *parent)
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(QStringLiteral(ORMIK_PRODUCT_NAME " — ") + result.testFile);
+    printer.setDocName(QStringLiteral(ORMIK_PRODUCT_NAME " — ") + result.fileName);
     QPrintDialog dialog(&printer, parent);
     dialog.setWindowTitle(QStringLiteral("Распечатка результатов"));
     if (dialog.exec() != QDialog::Accepted)

@@ -11,7 +11,7 @@ namespace ormik {
 
 // What one printed page of a finished test shows.
 struct PrintedResult {
-    QString testFile; // the test file's name, without its folder
+    QString fileName; // the test file's name, without its folder
     QDateTime finished;
     QString verdict;
 };

@@ -10,9 +10,9 @@
 // list. --summary writes the figures as key=value lines for bench/run; --gaps prints every gap
 // longer than MS to standard error.
 
+#include "chooser_dialog.h"
 #include "folder_lists.h"
-#include "form2.h"
-#include "test_file.h"
+#include "record_reader.h"
 
 #include <QApplication>
 #include <QDir>
@@ -77,7 +77,7 @@ struct Figures {
 };
 
 // The rows the chooser shows for `kind`: File1's, or Dir1's below the path to the folder.
-int shownRows(const ormik::Form2 &form, Kind kind)
+int shownRows(const ormik::ChooserDialog &form, Kind kind)
 {
     if (kind == Kind::Files) {
         const auto *file1 = form.findChild<QListView *>(QStringLiteral("File1"));
@@ -87,7 +87,7 @@ int shownRows(const ormik::Form2 &form, Kind kind)
     return dir1 ? dir1->model()->rowCount() - dir1->ancestorCount() : 0;
 }
 
-QString shownRow(const ormik::Form2 &form, Kind kind, int row)
+QString shownRow(const ormik::ChooserDialog &form, Kind kind, int row)
 {
     const QListView *list =
         kind == Kind::Files
@@ -101,7 +101,7 @@ QString shownRow(const ormik::Form2 &form, Kind kind, int row)
 }
 
 // Whole means every entry, in order by name: a list that is still being sorted is not done.
-bool whole(const ormik::Form2 &form, Kind kind, int count)
+bool whole(const ormik::ChooserDialog &form, Kind kind, int count)
 {
     return shownRows(form, kind) == count &&
            shownRow(form, kind, 0).compare(entryName(0, kind), Qt::CaseInsensitive) == 0 &&
@@ -151,12 +151,13 @@ std::pair<Figures, Figures> measure(const QString &folder, int count, Kind kind)
     const QString before = QDir::currentPath();
     QDir::setCurrent(folder); // the chooser starts at the process's current folder
 
-    ormik::TestChannel channel;
-    std::unique_ptr<ormik::Form2> form;
+    ormik::InputChannel channel;
+    std::unique_ptr<ormik::ChooserDialog> form;
     std::pair<Figures, Figures> figures;
     figures.first = tickThrough(
         [&] {
-            form = std::make_unique<ormik::Form2>(channel, nullptr, QStringList{QDir::rootPath()});
+            form = std::make_unique<ormik::ChooserDialog>(channel, nullptr,
+                                                          QStringList{QDir::rootPath()});
             form->show();
         },
         [&] { return form && whole(*form, kind, count); });

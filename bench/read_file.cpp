@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ormik_bench_read_file PATH: reads a test file record by record to its end, as the runner does,
 // and prints how many records it read and the peak resident memory of the whole process.
-#include "test_file.h"
+#include "record_reader.h"
 
 #include <cstdio>
 #include <cstring>
@@ -35,8 +35,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s PATH\n", argv[0]);
         return 2;
     }
-    ormik::TestChannel channel;
-    if (channel.open(QString::fromLocal8Bit(argv[1])) != ormik::TestChannel::OpenError::None) {
+    ormik::InputChannel channel;
+    if (channel.open(QString::fromLocal8Bit(argv[1])) != ormik::InputChannel::OpenError::None) {
         std::fprintf(stderr, "%s: cannot open %s\n", argv[0], argv[1]);
         return 1;
     }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reader throughput against the cheapest thing any reader must do: find the line ends.
-#include "test_file.h"
-#include "test_file_generator.h"
+#include "questionnaire_generator.h"
+#include "record_reader.h"
 
 #include <QBuffer>
 
@@ -16,7 +16,7 @@ constexpr qsizetype kTestBytes = 64 * 1024 * 1024;
 
 const QByteArray &testBytes()
 {
-    static const QByteArray bytes = TestFileGenerator().test(kTestBytes);
+    static const QByteArray bytes = QuestionnaireGenerator().test(kTestBytes);
     return bytes;
 }
 
@@ -29,9 +29,9 @@ void BM_Reader(benchmark::State &state)
         auto buffer = std::make_unique<QBuffer>();
         buffer->setData(bytes); // shares the bytes, no copy
         buffer->open(QIODevice::ReadOnly);
-        ormik::TestChannel channel;
+        ormik::InputChannel channel;
         if (channel.open(std::move(buffer), QStringLiteral("bench")) !=
-            ormik::TestChannel::OpenError::None) {
+            ormik::InputChannel::OpenError::None) {
             state.SkipWithError("the test channel did not open on the buffer");
             return;
         }

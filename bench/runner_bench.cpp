@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One press of the step button, without the window: read a question record, show it, score.
 #include "fake_view.h"
-#include "test_file_generator.h"
-#include "test_runner.h"
+#include "questionnaire_generator.h"
+#include "questionnaire_runner.h"
 
 #include <QBuffer>
 
@@ -17,16 +17,16 @@ constexpr int kQuestions = 10000;
 void BM_Step(benchmark::State &state)
 {
     static const QByteArray bytes = [] {
-        TestFileGenerator generator(7);
+        QuestionnaireGenerator generator(7);
         QByteArray b;
         for (int i = 0; i < kQuestions; ++i)
             b.append(generator.questionRecord());
         return b;
     }();
 
-    ormik::TestChannel channel;
+    ormik::InputChannel channel;
     FakeView view;
-    ormik::TestRunner runner(channel, view);
+    ormik::QuestionnaireRunner runner(channel, view);
     auto rewind = [&] {
         channel.close();
         auto buffer = std::make_unique<QBuffer>();

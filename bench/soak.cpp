@@ -10,14 +10,14 @@
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise. The tests are copies of
 // three sample tests of DIR (default: the repository's examples/) in a fresh folder.
 
+#include "chooser_dialog.h"
 #include "dialogs.h"
-#include "form1.h"
-#include "form2.h"
-#include "form5.h"
+#include "main_window.h"
+#include "result_window.h"
 // dialogs.h returns its QPointer members from inline accessors, which need the complete types.
-#include "form6.h"
-#include "frm_about.h"
-#include "test_runner.h"
+#include "about_box.h"
+#include "options_dialog.h"
+#include "questionnaire_runner.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -119,10 +119,10 @@ QModelIndex fileRow(const QListView &file1, const QString &name)
 }
 
 // One test from the tool button to the verdict.
-void takeTest(ormik::Form1 &form, const QString &file, int test)
+void takeTest(ormik::MainWindow &form, const QString &file, int test)
 {
     form.Command2_Click();
-    ormik::Form2 *chooser = form.dialogs().testChooser();
+    ormik::ChooserDialog *chooser = form.dialogs().chooser();
     if (!chooser || !chooser->isVisible())
         fail("the tool button did not show the chooser");
     auto *file1 = chooser->findChild<QListView *>(QStringLiteral("File1"));
@@ -154,7 +154,7 @@ void takeTest(ormik::Form1 &form, const QString &file, int test)
             check->click();
         command8->click();
     }
-    if (!ormik::Form5::shared())
+    if (!ormik::ResultWindow::shared())
         fail("the verdict did not show the result window");
     settle();
 }
@@ -218,7 +218,7 @@ int main(int argc, char *argv[])
     // The chooser opens at the current folder.
     QDir::setCurrent(folder.path());
 
-    ormik::Form1 form;
+    ormik::MainWindow form;
     if (!form.Form_Load())
         fail("the single-instance guard refused to start");
     form.show();
@@ -228,10 +228,10 @@ int main(int argc, char *argv[])
     Usage firstRound;
     for (int test = 0; test < tests; ++test) {
         if (test > 0 && test % kCloseEvery == 0) {
-            if (ormik::Form5 *result = ormik::Form5::shared())
+            if (ormik::ResultWindow *result = ormik::ResultWindow::shared())
                 result->close();
             settle();
-            if (ormik::Form5::shared())
+            if (ormik::ResultWindow::shared())
                 fail("closing the result window did not end it");
         }
         takeTest(form, kSamples.at(test % kSamples.size()), test);

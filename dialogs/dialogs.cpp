@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs.h"
 
-#include "form2.h"
-#include "form6.h"
-#include "frm_about.h"
+#include "about_box.h"
+#include "chooser_dialog.h"
+#include "options_dialog.h"
 
 namespace ormik {
 
@@ -30,8 +30,8 @@ void closeAndDestroy(QWidget *window)
 
 } // namespace
 
-Dialogs::Dialogs(TestChannel &channel, std::function<void()> armNewTest)
-    : m_channel(channel), m_armNewTest(std::move(armNewTest))
+Dialogs::Dialogs(InputChannel &channel, std::function<void()> armQuestionnaire)
+    : m_channel(channel), m_armQuestionnaire(std::move(armQuestionnaire))
 {
 }
 
@@ -42,42 +42,42 @@ Dialogs::~Dialogs()
     closeAndDestroy(m_about);
 }
 
-Form2 *Dialogs::showTestChooser()
+ChooserDialog *Dialogs::showChooser()
 {
     if (!m_chooser)
-        m_chooser = new Form2(m_channel, m_armNewTest);
+        m_chooser = new ChooserDialog(m_channel, m_armQuestionnaire);
     bringToFront(m_chooser);
     return m_chooser;
 }
 
-Form6 *Dialogs::showOptions()
+OptionsDialog *Dialogs::showOptions()
 {
     if (!m_options)
-        m_options = new Form6;
+        m_options = new OptionsDialog;
     bringToFront(m_options);
     return m_options;
 }
 
-FrmAbout *Dialogs::showAbout()
+AboutBox *Dialogs::showAbout()
 {
     if (!m_about)
-        m_about = new FrmAbout;
+        m_about = new AboutBox;
     bringToFront(m_about);
     return m_about;
 }
 
 // Out of line, so that a user of this header needs none of the window classes.
-Form2 *Dialogs::testChooser() const
+ChooserDialog *Dialogs::chooser() const
 {
     return m_chooser;
 }
 
-Form6 *Dialogs::options() const
+OptionsDialog *Dialogs::options() const
 {
     return m_options;
 }
 
-FrmAbout *Dialogs::about() const
+AboutBox *Dialogs::about() const
 {
     return m_about;
 }

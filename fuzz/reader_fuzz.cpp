@@ -4,7 +4,7 @@
 // field on a device that hands out the bytes a few at a time, so that every field, quote and line
 // end also meets a chunk boundary.
 #include "decimal.h"
-#include "test_file.h"
+#include "record_reader.h"
 
 #include <QBuffer>
 
@@ -114,9 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
 
-    TestChannel channel;
+    InputChannel channel;
     check(channel.open(openBuffer(std::make_unique<QBuffer>(), bytes), QStringLiteral("fuzz")) ==
-              TestChannel::OpenError::None,
+              InputChannel::OpenError::None,
           "the channel did not open on a buffer");
     std::vector<TestRecord> records;
     Decimal score;

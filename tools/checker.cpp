@@ -2,8 +2,8 @@
 #include "checker.h"
 
 #include "cp1251.h"
-#include "test_file.h"
-#include "test_runner.h"
+#include "questionnaire_runner.h"
+#include "record_reader.h"
 
 #include <QIODevice>
 #include <QStringList>

@@ -64,7 +64,7 @@ const char kHelp[] = R"(Использование: ormik-check [--bands] ФАЙ
 
 } // namespace
 
-std::unique_ptr<QFile> openTestFile(const QString &path, QString &error)
+std::unique_ptr<QFile> openQuestionnaire(const QString &path, QString &error)
 {
     auto file = std::make_unique<QFile>(path);
 #ifdef Q_OS_UNIX
@@ -143,7 +143,7 @@ int runChecker(const QStringList &arguments, QTextStream &out, QTextStream &err)
     bool errors = false;
     for (const QString &path : files) {
         QString error;
-        const std::unique_ptr<QFile> file = openTestFile(path, error);
+        const std::unique_ptr<QFile> file = openQuestionnaire(path, error);
         if (!file) {
             out.flush(); // keep the messages in the order of the files
             err << path << QStringLiteral(": ошибка: ") << error << Qt::endl;

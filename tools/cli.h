@@ -18,7 +18,7 @@ constexpr int kExitFailure = 2; // wrong usage, or a file could not be opened or
 
 // Opens a test file for reading without ever blocking: folders, FIFOs and devices are refused.
 // On failure returns nothing and sets `error` to a message for the user.
-std::unique_ptr<QFile> openTestFile(const QString &path, QString &error);
+std::unique_ptr<QFile> openQuestionnaire(const QString &path, QString &error);
 
 // The whole program: `arguments` without the program name; findings and the verdict tables go
 // to `out`, usage and I/O failures to `err`. Returns the exit status.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "test_runner.h"
+#include "questionnaire_runner.h"
 
 #include <QStringList>
 

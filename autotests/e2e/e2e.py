@@ -624,7 +624,7 @@ def read_fields(text):
     return fields
 
 
-class TestFile:
+class TstFile:
     RESULT = "Ответ"
     VERDICTS = "Теперь можно нажать Ответ"
 

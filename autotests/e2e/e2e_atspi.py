@@ -46,7 +46,7 @@ def button(root, label):
 
 def one_test_by_screen_reader(program, examples):
     source, verdict = "stress.tst", 2
-    test = e2e.TestFile(os.path.join(examples, source))
+    test = e2e.TstFile(os.path.join(examples, source))
     digits = next(row[1] for row in e2e.read_answers(examples)
                   if row[0] == source and row[3] == verdict)
     expected = test.verdict(verdict)

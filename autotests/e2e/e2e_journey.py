@@ -178,7 +178,7 @@ def two_tests(program, examples):
 
         for number, ((source, verdict), name) in enumerate(zip(plan, names), start=1):
             what = f"test {number} ({source})"
-            test = e2e.TestFile(os.path.join(examples, source))
+            test = e2e.TstFile(os.path.join(examples, source))
             digits, score = pick(rows, source, verdict)
             expected = test.verdict(verdict)
             choose(session, observer, main, process, names, name, first_visit=number == 1)

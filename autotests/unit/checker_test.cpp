@@ -5,7 +5,7 @@
 #include "bands.h"
 #include "checker.h"
 #include "cli.h"
-#include "test_runner.h"
+#include "questionnaire_runner.h"
 
 #include <QDir>
 #include <QFile>
@@ -325,11 +325,11 @@ void CheckerTest::bandsAgreeWithTheRunner()
     std::set<Decimal> reached;
     std::set<int> verdicts;
     for (int combination = 0; combination < 4 * 4 * 4 * 4; ++combination) {
-        TestChannel channel;
+        InputChannel channel;
         FakeView view;
-        TestRunner runner(channel, view);
+        QuestionnaireRunner runner(channel, view);
         QVERIFY(channel.open(fixtures::buffer(bytes), QStringLiteral("t.tst")) ==
-                TestChannel::OpenError::None);
+                InputChannel::OpenError::None);
         runner.step(); // shows the first question
         for (int question = 0, c = combination; question < 4; ++question, c /= 4) {
             view.selected = c % 4 - 1; // -1: nothing selected

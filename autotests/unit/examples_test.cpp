@@ -3,7 +3,7 @@
 // and the verdict, so a sample that cannot reach one of its verdicts never ships.
 #include "../common/fake_view.h"
 
-#include "test_runner.h"
+#include "questionnaire_runner.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,11 +62,11 @@ void ExamplesTest::answers()
     QFETCH(QString, score);
     QFETCH(int, verdict);
 
-    TestChannel channel;
+    InputChannel channel;
     QCOMPARE(channel.open(QDir(QStringLiteral(ORMIK_EXAMPLES)).filePath(file)),
-             TestChannel::OpenError::None);
+             InputChannel::OpenError::None);
     FakeView view;
-    TestRunner runner(channel, view);
+    QuestionnaireRunner runner(channel, view);
     runner.step(); // the first question
     for (const QChar answer : answers) {
         QCOMPARE(view.stepCaption, QStringLiteral("Следующий вопрос"));

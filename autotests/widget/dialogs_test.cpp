@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "../common/fixtures.h"
 
+#include "about_box.h"
+#include "chooser_dialog.h"
 #include "dialogs.h"
 #include "folder_lists.h"
-#include "form2.h"
-#include "form6.h"
-#include "frm_about.h"
-#include "test_file.h"
+#include "options_dialog.h"
+#include "record_reader.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -119,11 +119,11 @@ struct Controls {
 
 // A chooser shown by the dialogs as the main window shows it, on its own test channel.
 struct Chooser : Controls {
-    TestChannel channel;
+    InputChannel channel;
     int armed = 0;
     Dialogs dialogs{channel, [this] { ++armed; }};
 
-    Chooser() : Controls{nullptr} { form = dialogs.showTestChooser(); }
+    Chooser() : Controls{nullptr} { form = dialogs.showChooser(); }
 };
 
 // A folder of tests: old.tst and new.tst.
@@ -361,9 +361,10 @@ void DialogsTest::listsFollowDriveAndFolder()
     QVERIFY(writeFile(drive + QStringLiteral("/top.tst")));
     QVERIFY(writeFile(drive + QStringLiteral("/sub/s.tst")));
 
-    TestChannel channel;
+    InputChannel channel;
     // A temporary folder stands in for a second mount point.
-    auto form = std::make_unique<Form2>(channel, nullptr, QStringList{QDir::rootPath(), drive});
+    auto form =
+        std::make_unique<ChooserDialog>(channel, nullptr, QStringList{QDir::rootPath(), drive});
     form->show();
     const Controls c{form.get()};
     QCOMPARE(c.label1()->text(), kFirstLabel);
@@ -473,7 +474,7 @@ void DialogsTest::unreadableFolderShowsItsPath()
 
 void DialogsTest::drivesAreReadableFoldersRootFirst()
 {
-    const QStringList drives = Form2::drives();
+    const QStringList drives = ChooserDialog::drives();
     QVERIFY(!drives.isEmpty());
     QCOMPARE(drives.first(), QDir::rootPath());
     QCOMPARE(QSet<QString>(drives.cbegin(), drives.cend()).size(), drives.size());
@@ -518,7 +519,7 @@ void DialogsTest::failedConfirmChangesNothing()
     TestFolder folder;
     Chooser chooser;
     if (testOpen)
-        QCOMPARE(chooser.channel.open(folder.oldTest), TestChannel::OpenError::None);
+        QCOMPARE(chooser.channel.open(folder.oldTest), InputChannel::OpenError::None);
     chooser.dir1()->setPath(folder.dir.path());
     QTRY_COMPARE(chooser.files(), (QStringList{"new.tst", "old.tst"}));
 
@@ -568,7 +569,7 @@ void DialogsTest::confirmOpensTheSelectedTest()
     TestFolder folder;
     Chooser chooser;
     if (testOpen)
-        QCOMPARE(chooser.channel.open(folder.oldTest), TestChannel::OpenError::None);
+        QCOMPARE(chooser.channel.open(folder.oldTest), InputChannel::OpenError::None);
     // The folder is not the process's current folder: the test opens from the listed folder.
     QVERIFY(folder.dir.path() != QDir::currentPath());
     chooser.dir1()->setPath(folder.dir.path());
@@ -580,7 +581,7 @@ void DialogsTest::confirmOpensTheSelectedTest()
     QVERIFY(!chooser.form->isVisible());
     QVERIFY(chooser.channel.isOpen());
     QCOMPARE(chooser.channel.fileName(), folder.newTest);
-    QCOMPARE(chooser.dialogs.testChooser(), chooser.form);
+    QCOMPARE(chooser.dialogs.chooser(), chooser.form);
 }
 
 void DialogsTest::hiddenAndShownKeepsItsState()
@@ -595,7 +596,7 @@ void DialogsTest::hiddenAndShownKeepsItsState()
     const int drive = chooser.drive1()->currentIndex();
     QVERIFY(writeFile(folder.dir.filePath(QStringLiteral("added.tst"))));
 
-    QCOMPARE(chooser.dialogs.showTestChooser(), chooser.form);
+    QCOMPARE(chooser.dialogs.showChooser(), chooser.form);
     QVERIFY(chooser.form->isVisible());
     QCOMPARE(chooser.dir1()->path(), folder.dir.path());
     QCOMPARE(chooser.drive1()->currentIndex(), drive);
@@ -615,13 +616,13 @@ void DialogsTest::closeBoxUnloadsTheChooser()
     QTRY_COMPARE(chooser.files(), (QStringList{"new.tst", "old.tst"}));
     QVERIFY(chooser.clickFile(QStringLiteral("old.tst")));
 
-    const QPointer<Form2> first = chooser.dialogs.testChooser();
+    const QPointer<ChooserDialog> first = chooser.dialogs.chooser();
     QVERIFY(chooser.form->close());
     QTRY_VERIFY(first.isNull());
-    QVERIFY(!chooser.dialogs.testChooser());
+    QVERIFY(!chooser.dialogs.chooser());
     QCOMPARE(chooser.armed, 0);
 
-    chooser.form = chooser.dialogs.showTestChooser();
+    chooser.form = chooser.dialogs.showChooser();
     QVERIFY(chooser.form->isVisible());
     QCOMPARE(chooser.label1()->text(), kFirstLabel);
     QCOMPARE(chooser.dir1()->path(), QDir::currentPath());
@@ -662,9 +663,9 @@ void DialogsTest::keysDoNotConfirm()
 
 void DialogsTest::optionsDialogIsSingleAndKeepsTicks()
 {
-    TestChannel channel;
+    InputChannel channel;
     Dialogs dialogs(channel, nullptr);
-    Form6 *options = dialogs.showOptions();
+    OptionsDialog *options = dialogs.showOptions();
     QVERIFY(options->isVisible());
     auto *check2 = options->findChild<QCheckBox *>(QStringLiteral("Check2"));
     QVERIFY(check2 && !check2->isChecked());
@@ -687,9 +688,9 @@ void DialogsTest::closingOptionsDialogDestroysIt_data()
 void DialogsTest::closingOptionsDialogDestroysIt()
 {
     QFETCH(bool, byButton);
-    TestChannel channel;
+    InputChannel channel;
     Dialogs dialogs(channel, nullptr);
-    const QPointer<Form6> options = dialogs.showOptions();
+    const QPointer<OptionsDialog> options = dialogs.showOptions();
     for (const char *name : {"Check1", "Check2", "Check3"}) {
         auto *box = options->findChild<QCheckBox *>(QLatin1StringView(name));
         tick(box);
@@ -704,16 +705,16 @@ void DialogsTest::closingOptionsDialogDestroysIt()
     QTRY_VERIFY(options.isNull());
     QVERIFY(!dialogs.options());
 
-    Form6 *again = dialogs.showOptions();
+    OptionsDialog *again = dialogs.showOptions();
     for (const char *name : {"Check1", "Check2", "Check3"})
         QVERIFY(!again->findChild<QCheckBox *>(QLatin1StringView(name))->isChecked());
 }
 
 void DialogsTest::aboutBoxIsSingle()
 {
-    TestChannel channel;
+    InputChannel channel;
     Dialogs dialogs(channel, nullptr);
-    FrmAbout *about = dialogs.showAbout();
+    AboutBox *about = dialogs.showAbout();
     QVERIFY(about->isVisible());
     QCOMPARE(dialogs.showAbout(), about);
     QCOMPARE(QApplication::topLevelWidgets().count(about), 1);
@@ -732,9 +733,9 @@ void DialogsTest::aboutBoxCloses_data()
 void DialogsTest::aboutBoxCloses()
 {
     QFETCH(int, key);
-    TestChannel channel;
+    InputChannel channel;
     Dialogs dialogs(channel, nullptr);
-    const QPointer<FrmAbout> about = dialogs.showAbout();
+    const QPointer<AboutBox> about = dialogs.showAbout();
     QVERIFY(QTest::qWaitForWindowActive(about));
     auto *ok = about->findChild<QPushButton *>(QStringLiteral("cmdOK"));
     QVERIFY(ok);
@@ -751,11 +752,11 @@ void DialogsTest::aboutBoxCloses()
 
 void DialogsTest::endingDestroysEveryWindow()
 {
-    TestChannel channel;
+    InputChannel channel;
     auto dialogs = std::make_unique<Dialogs>(channel, nullptr);
-    const QPointer<Form2> chooser = dialogs->showTestChooser();
-    const QPointer<Form6> options = dialogs->showOptions();
-    const QPointer<FrmAbout> about = dialogs->showAbout();
+    const QPointer<ChooserDialog> chooser = dialogs->showChooser();
+    const QPointer<OptionsDialog> options = dialogs->showOptions();
+    const QPointer<AboutBox> about = dialogs->showAbout();
     QVERIFY(chooser && options && about);
     chooser->hide(); // hidden after a confirm, it still exists
 
@@ -768,9 +769,9 @@ void DialogsTest::endingDestroysEveryWindow()
 // The pictures are compiled into a library; a program that links it must still find them.
 void DialogsTest::windowsShowTheirPictures()
 {
-    TestChannel channel;
+    InputChannel channel;
     Dialogs dialogs(channel, nullptr);
-    const QList<QWidget *> windows{dialogs.showTestChooser(), dialogs.showOptions(),
+    const QList<QWidget *> windows{dialogs.showChooser(), dialogs.showOptions(),
                                    dialogs.showAbout()};
     for (QWidget *window : windows) {
         for (const int size : {16, 32})

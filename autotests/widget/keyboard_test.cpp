@@ -4,12 +4,12 @@
 // shows up as a wrong focus, a wrong selection or a wrong verdict.
 #include "../common/fixtures.h"
 
+#include "about_box.h"
+#include "chooser_dialog.h"
 #include "dialogs.h"
-#include "form1.h"
-#include "form2.h"
-#include "form5.h"
-#include "form6.h"
-#include "frm_about.h"
+#include "main_window.h"
+#include "options_dialog.h"
+#include "result_window.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -103,10 +103,7 @@ private:
     }
     QString label1() const
     {
-        return m_form->dialogs()
-            .testChooser()
-            ->findChild<QLabel *>(QStringLiteral("Label1"))
-            ->text();
+        return m_form->dialogs().chooser()->findChild<QLabel *>(QStringLiteral("Label1"))->text();
     }
     // From the main window with the focus on Command2: Space opens the chooser, and the first
     // Down on the file list selects a.tst. Leaves the focus on the file list.
@@ -114,7 +111,7 @@ private:
 
     QTemporaryDir m_folder;
     QString m_startFolder;
-    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<MainWindow> m_form;
 };
 
 void KeyboardTest::initTestCase()
@@ -143,7 +140,7 @@ void KeyboardTest::cleanupTestCase()
 
 void KeyboardTest::init()
 {
-    m_form = std::make_unique<Form1>();
+    m_form = std::make_unique<MainWindow>();
     QVERIFY(m_form->Form_Load());
     m_form->show();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
@@ -152,7 +149,7 @@ void KeyboardTest::init()
 void KeyboardTest::cleanup()
 {
     m_form.reset(); // closes the chooser and the other dialogs with it
-    if (Form5 *result = Form5::shared())
+    if (ResultWindow *result = ResultWindow::shared())
         result->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -174,7 +171,7 @@ void KeyboardTest::tabFollowsTheDesignOrder()
     QCOMPARE(seen, idle);
 
     // Armed, the step button takes the focus at once, and Tab and Shift+Tab run the whole order.
-    m_form->armNewTest();
+    m_form->armQuestionnaire();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
     QCOMPARE(focusName(), QStringLiteral("Command8"));
     const QStringList forward = {"Text1",    "Command1", "Command2", "Command3", "Command4",
@@ -199,7 +196,7 @@ void KeyboardTest::openChooserAndSelectFirstFile()
 {
     QCOMPARE(focusName(), QStringLiteral("Command2"));
     press(Qt::Key_Space);
-    Form2 *chooser = m_form->dialogs().testChooser();
+    ChooserDialog *chooser = m_form->dialogs().chooser();
     QVERIFY(chooser);
     QVERIFY(QTest::qWaitForWindowActive(chooser));
     QCOMPARE(focusName(), QStringLiteral("Dir1"));
@@ -225,7 +222,7 @@ void KeyboardTest::wholeTestByKeyboard()
     openChooserAndSelectFirstFile();
     if (QTest::currentTestFailed())
         return;
-    Form2 *chooser = m_form->dialogs().testChooser();
+    ChooserDialog *chooser = m_form->dialogs().chooser();
     press(Qt::Key_Down);
     QCOMPARE(label1(), QStringLiteral("z.tst"));
     press(Qt::Key_Up);
@@ -307,7 +304,7 @@ void KeyboardTest::shortcutOpensTheChooser()
         backtab();
     QCOMPARE(focusName(), focus);
     press(Qt::Key_O, Qt::ControlModifier);
-    Form2 *chooser = m_form->dialogs().testChooser();
+    ChooserDialog *chooser = m_form->dialogs().chooser();
     QVERIFY(chooser);
     QVERIFY(chooser->isVisible());
     QVERIFY(QTest::qWaitForWindowActive(chooser));
@@ -357,7 +354,7 @@ void KeyboardTest::chooserKeys()
     press(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
     auto *step = control<QPushButton>(QStringLiteral("Command8"));
-    QCOMPARE(m_form->dialogs().testChooser()->isVisible(), !confirms);
+    QCOMPARE(m_form->dialogs().chooser()->isVisible(), !confirms);
     QCOMPARE(m_form->channel().isOpen(), confirms);
     QCOMPARE(step->isEnabled(), confirms);
     QCOMPARE(label1(), QStringLiteral("a.tst")); // no key there lost the selection
@@ -372,7 +369,7 @@ void KeyboardTest::everyControlHasAName()
     // Every window that the main window opens, with every control a screen reader can meet. The
     // inner parts of the lists and the text areas have no design name; a frame or an etched line
     // takes no focus and shows nothing to read, and readers pass over it.
-    const QList<QWidget *> windows = {m_form.get(), m_form->dialogs().showTestChooser(),
+    const QList<QWidget *> windows = {m_form.get(), m_form->dialogs().showChooser(),
                                       m_form->dialogs().showOptions(),
                                       m_form->dialogs().showAbout()};
     QStringList nameless;

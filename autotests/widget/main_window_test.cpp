@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "../common/fixtures.h"
 
-#include "form1.h"
-#include "form5.h"
+#include "main_window.h"
 #include "ormik_config.h"
+#include "result_window.h"
 #include "shown_text.h"
 #include "single_instance_guard.h"
 
@@ -55,11 +55,11 @@ void quietOffscreenNotes(QtMsgType type, const QMessageLogContext &context, cons
     s_defaultHandler(type, context, text);
 }
 
-QList<Form5 *> openResultWindows()
+QList<ResultWindow *> openResultWindows()
 {
-    QList<Form5 *> windows;
+    QList<ResultWindow *> windows;
     for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *form5 = qobject_cast<Form5 *>(widget); form5 && form5->isVisible())
+        if (auto *form5 = qobject_cast<ResultWindow *>(widget); form5 && form5->isVisible())
             windows << form5;
     }
     return windows;
@@ -104,7 +104,7 @@ private:
     void openTest();
     void press(const QString &name);
 
-    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<MainWindow> m_form;
 };
 
 void MainWindowTest::initTestCase()
@@ -117,7 +117,7 @@ void MainWindowTest::initTestCase()
 
 void MainWindowTest::init()
 {
-    m_form = std::make_unique<Form1>();
+    m_form = std::make_unique<MainWindow>();
     QVERIFY(m_form->Form_Load());
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
@@ -126,7 +126,7 @@ void MainWindowTest::init()
 void MainWindowTest::cleanup()
 {
     m_form.reset();
-    for (Form5 *window : openResultWindows())
+    for (ResultWindow *window : openResultWindows())
         window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -263,7 +263,7 @@ void MainWindowTest::startState()
 
 void MainWindowTest::tabOrder()
 {
-    m_form->armNewTest(); // the step button takes focus only once enabled
+    m_form->armQuestionnaire(); // the step button takes focus only once enabled
     QStringList order;
     QWidget *widget = control(QStringLiteral("Command1"));
     do {
@@ -354,8 +354,8 @@ void MainWindowTest::openTest()
 {
     m_form->channel().close();
     QCOMPARE(m_form->channel().open(fixtures::buffer(fixtures::cp1251(kTest)), "t.tst"),
-             TestChannel::OpenError::None);
-    m_form->armNewTest();
+             InputChannel::OpenError::None);
+    m_form->armQuestionnaire();
 }
 
 void MainWindowTest::press(const QString &name)
@@ -389,28 +389,28 @@ void MainWindowTest::wholeTestsAndTheResultWindow()
     QCOMPARE(m_form->text(), verdict3);
     QCOMPARE(QGuiApplication::clipboard()->text(), verdict3);
     QCOMPARE(step->text(), QStringLiteral("Выберите следующий тест"));
-    QList<Form5 *> windows = openResultWindows();
+    QList<ResultWindow *> windows = openResultWindows();
     QCOMPARE(windows.size(), 1);
-    QCOMPARE(windows[0], Form5::shared());
+    QCOMPARE(windows[0], ResultWindow::shared());
     QCOMPARE(windows[0]->text(), verdict3);
     QVERIFY(!windows[0]->findChild<QPlainTextEdit *>(QStringLiteral("Text1"))->isEnabled());
 
     // A second test while the window is open refreshes that same window.
-    QPointer<Form5> first = windows[0];
+    QPointer<ResultWindow> first = windows[0];
     openTest();
     press("Command8");
     press("Check3");
     press("Command8");
     press("Command8");
     QCOMPARE(m_form->text(), QStringLiteral("Итог 4"));
-    QCOMPARE(openResultWindows(), QList<Form5 *>({first.data()}));
+    QCOMPARE(openResultWindows(), QList<ResultWindow *>({first.data()}));
     QCOMPARE(first->text(), QStringLiteral("Итог 4"));
 
     // Closed by the user, it is destroyed, and the next verdict creates it again.
     first->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(first.isNull());
-    QVERIFY(!Form5::shared());
+    QVERIFY(!ResultWindow::shared());
     openTest();
     press("Command8");
     press("Check1");
@@ -434,7 +434,7 @@ void MainWindowTest::printsTheLastVerdict()
     press("Check1");
     press("Command8");
     QVERIFY(m_form->lastResult());
-    QCOMPARE(m_form->lastResult()->testFile, QStringLiteral("t.tst"));
+    QCOMPARE(m_form->lastResult()->fileName, QStringLiteral("t.tst"));
     QCOMPARE(m_form->lastResult()->verdict, m_form->text());
 
     QTemporaryDir dir;
@@ -471,15 +471,15 @@ void MainWindowTest::hugeFieldIsShownCutButKeptWhole()
 
     QVERIFY(m_form->setClipboardText(huge));
     m_form->showResultWindow();
-    QCOMPARE(Form5::shared()->text(), huge);
-    const auto *box = Form5::shared()->findChild<QPlainTextEdit *>(QStringLiteral("Text1"));
+    QCOMPARE(ResultWindow::shared()->text(), huge);
+    const auto *box = ResultWindow::shared()->findChild<QPlainTextEdit *>(QStringLiteral("Text1"));
     QVERIFY(box->toPlainText().size() <= kMaxShownText + 1);
 }
 
 void MainWindowTest::resultWindowKeepsItsTextBoxInPlace()
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("вердикт"));
-    Form5 *window = Form5::showShared();
+    ResultWindow *window = ResultWindow::showShared();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QCOMPARE(window->windowTitle(), QStringLiteral("Ответ"));
     QCOMPARE(window->size(), QSize(379, 276));
@@ -490,7 +490,7 @@ void MainWindowTest::resultWindowKeepsItsTextBoxInPlace()
         window->resize(size);
         QCOMPARE(box->geometry(), QRect(8, 8, 361, 265));
     }
-    QCOMPARE(Form5::showShared(), window);
+    QCOMPARE(ResultWindow::showShared(), window);
 }
 
 void MainWindowTest::guardRefusesASecondLockWhileHeld()

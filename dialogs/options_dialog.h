@@ -7,10 +7,10 @@ namespace ormik {
 
 // The options dialog "Опции": three check boxes that nothing reads, and a button that closes the
 // dialog. Destroyed on close, so the ticks last only while it is open.
-class Form6 : public QWidget {
+class OptionsDialog : public QWidget {
     Q_OBJECT
 public:
-    Form6();
+    OptionsDialog();
 
 private slots:
     void Command1_Click();

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "print_result.h"
+#include "questionnaire_runner.h"
+#include "record_reader.h"
 #include "single_instance_guard.h"
-#include "test_file.h"
-#include "test_runner.h"
 
 #include <QPoint>
 #include <QRegion>
@@ -27,20 +27,20 @@ class Dialogs;
 // The main window: a borderless window cut to its outline, moved by dragging its body. It owns
 // the test channel, the runner's state between steps and the secondary windows, and is the view
 // that the runner drives.
-class Form1 : public QWidget, public RunnerView {
+class MainWindow : public QWidget, public RunnerView {
     Q_OBJECT
 
 public:
-    explicit Form1(QWidget *parent = nullptr);
-    ~Form1() override;
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // The outline in the window's own pixels: the body and the tab on it.
     static QRegion outline();
 
-    TestChannel &channel() { return m_channel; }
+    InputChannel &channel() { return m_channel; }
     Dialogs &dialogs() { return *m_dialogs; }
     // What the test chooser has the main window do once it has opened a new test.
-    void armNewTest();
+    void armQuestionnaire();
     // The last verdict shown, for the print button; nothing before the first verdict.
     const std::optional<PrintedResult> &lastResult() const { return m_lastResult; }
 
@@ -87,8 +87,8 @@ private:
     // Moves to the option above (-1) or below (+1) and selects it; nothing at the group's ends.
     void pickNeighbourOption(QRadioButton *option, int direction);
 
-    TestChannel m_channel;
-    TestRunner m_runner{m_channel, *this};
+    InputChannel m_channel;
+    QuestionnaireRunner m_runner{m_channel, *this};
     std::unique_ptr<Dialogs> m_dialogs;
     SingleInstanceGuard m_guard;
 

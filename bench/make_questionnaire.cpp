@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ormik_bench_make_file BYTES PATH: writes a generated test file of about BYTES bytes, a batch at
 // a time, so that a 1 GB file never sits in memory.
-#include "test_file_generator.h"
+#include "questionnaire_generator.h"
 
 #include <QFile>
 
@@ -26,8 +26,8 @@ int main(int argc, char **argv)
         return 1;
     }
     constexpr qsizetype kBatch = 1024 * 1024;
-    TestFileGenerator generator;
-    const qsizetype closing = TestFileGenerator::closingRecords().size();
+    QuestionnaireGenerator generator;
+    const qsizetype closing = QuestionnaireGenerator::closingRecords().size();
     long long written = 0;
     QByteArray batch;
     for (;;) {
@@ -42,7 +42,7 @@ int main(int argc, char **argv)
             batch.clear();
         }
     }
-    batch.append(TestFileGenerator::closingRecords());
+    batch.append(QuestionnaireGenerator::closingRecords());
     if (file.write(batch) != batch.size() || !file.flush()) {
         std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[2]);
         return 1;

@@ -9,9 +9,9 @@
 // authors write: quoted Cyrillic questions and answers (some with a comma inside the quotes),
 // whole and decimal points, then the result record and a verdict record whose last verdict spans
 // two lines. The same seed always gives the same bytes, so figures from two runs compare.
-class TestFileGenerator {
+class QuestionnaireGenerator {
 public:
-    explicit TestFileGenerator(unsigned seed = 1);
+    explicit QuestionnaireGenerator(unsigned seed = 1);
 
     // One question record with its line end.
     QByteArray questionRecord();

@@ -2,7 +2,7 @@
 #include "../common/fake_view.h"
 #include "../common/fixtures.h"
 
-#include "test_runner.h"
+#include "questionnaire_runner.h"
 
 #include <QTest>
 
@@ -33,14 +33,14 @@ QString scoring(const QString &score, const QString &thresholds)
 }
 
 struct Run {
-    TestChannel channel;
+    InputChannel channel;
     FakeView view;
-    TestRunner runner{channel, view};
+    QuestionnaireRunner runner{channel, view};
 
     explicit Run(const QString &file)
     {
         QVERIFY(channel.open(fixtures::buffer(fixtures::cp1251(file)), "t.tst") ==
-                TestChannel::OpenError::None);
+                InputChannel::OpenError::None);
     }
     // Selects each answer (0, 1, 2; -1 for none) and presses the step button after it.
     void press(const QList<int> &selections)
@@ -54,7 +54,7 @@ struct Run {
 
 } // namespace
 
-class TestRunnerTest : public QObject {
+class QuestionnaireRunnerTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -74,7 +74,7 @@ private slots:
     void resetStartsFromZero();
 };
 
-void TestRunnerTest::wholeRuns_data()
+void QuestionnaireRunnerTest::wholeRuns_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QList<int>>("selections");
@@ -122,7 +122,7 @@ void TestRunnerTest::wholeRuns_data()
         << "v2";
 }
 
-void TestRunnerTest::wholeRuns()
+void QuestionnaireRunnerTest::wholeRuns()
 {
     QFETCH(QString, file);
     QFETCH(QList<int>, selections);
@@ -141,7 +141,7 @@ void TestRunnerTest::wholeRuns()
     QCOMPARE(run.view.stepCaption, QStringLiteral("Выберите следующий тест"));
 }
 
-void TestRunnerTest::verdictBands_data()
+void QuestionnaireRunnerTest::verdictBands_data()
 {
     QTest::addColumn<QString>("thresholds");
     QTest::addColumn<QString>("score");
@@ -171,7 +171,7 @@ void TestRunnerTest::verdictBands_data()
                                        << "v3";
 }
 
-void TestRunnerTest::verdictBands()
+void QuestionnaireRunnerTest::verdictBands()
 {
     QFETCH(QString, thresholds);
     QFETCH(QString, score);
@@ -185,7 +185,7 @@ void TestRunnerTest::verdictBands()
     QCOMPARE(run.view.resultWindowText, shown);
 }
 
-void TestRunnerTest::questionShowsItsAnswers()
+void QuestionnaireRunnerTest::questionShowsItsAnswers()
 {
     Run run(QStringLiteral("\"Как спите?\",\"Хорошо\",1,\"Плохо\",2,\"По-разному\",3\r\n") +
             result("1", "1", "2", "2", "3") + kVerdicts);
@@ -200,7 +200,7 @@ void TestRunnerTest::questionShowsItsAnswers()
     QCOMPARE(run.runner.score().toString(), QStringLiteral("2"));
 }
 
-void TestRunnerTest::noOptionEverSelected()
+void QuestionnaireRunnerTest::noOptionEverSelected()
 {
     Run run(scoring("7", "1,1,2,2,3"));
     run.press({-1, -1, -1});
@@ -208,7 +208,7 @@ void TestRunnerTest::noOptionEverSelected()
     QCOMPARE(run.view.shown, QStringLiteral("v1"));
 }
 
-void TestRunnerTest::stalledAfterResultRecord()
+void QuestionnaireRunnerTest::stalledAfterResultRecord()
 {
     Run run(q("Q1", "0", "0", "0") + result("1", "1", "2", "2", "3"));
     run.press({-1, 0});
@@ -222,7 +222,7 @@ void TestRunnerTest::stalledAfterResultRecord()
     QCOMPARE(run.view.resultWindowShows, 0);
 }
 
-void TestRunnerTest::pressesAfterTheVerdict()
+void QuestionnaireRunnerTest::pressesAfterTheVerdict()
 {
     Run verdictShown(scoring("5", "1,1,2,2,3"));
     verdictShown.press({-1, 0, -1});
@@ -238,7 +238,7 @@ void TestRunnerTest::pressesAfterTheVerdict()
     QCOMPARE(noVerdict.view.resultWindowShows, 1);
 }
 
-void TestRunnerTest::recordsAfterTheVerdict()
+void QuestionnaireRunnerTest::recordsAfterTheVerdict()
 {
     Run run(q("Q1", "0", "0", "0") + result("1", "1", "2", "2", "3") + kVerdicts +
             q("Лишний", "7", "8", "9"));
@@ -249,7 +249,7 @@ void TestRunnerTest::recordsAfterTheVerdict()
     QCOMPARE(run.runner.score().toString(), QStringLiteral("9"));
 }
 
-void TestRunnerTest::verdictWithoutResultRecordInTheStep()
+void QuestionnaireRunnerTest::verdictWithoutResultRecordInTheStep()
 {
     Run run(q("Q1", "0", "0", "0") + result("5", "5", "10", "10", "20") + q("Q2", "0", "0", "0") +
             kVerdicts);
@@ -259,17 +259,17 @@ void TestRunnerTest::verdictWithoutResultRecordInTheStep()
     QCOMPARE(run.view.shown, QStringLiteral("v4"));
 }
 
-void TestRunnerTest::closedChannelChangesNothing()
+void QuestionnaireRunnerTest::closedChannelChangesNothing()
 {
-    TestChannel channel;
+    InputChannel channel;
     FakeView view;
-    TestRunner runner(channel, view);
+    QuestionnaireRunner runner(channel, view);
     runner.step();
     QCOMPARE(view.stepCaption, QStringLiteral("Начать тестирование"));
     QCOMPARE(view.shown, QStringLiteral("start notice"));
 }
 
-void TestRunnerTest::emptyFileSetsOnlyTheCaption()
+void QuestionnaireRunnerTest::emptyFileSetsOnlyTheCaption()
 {
     Run run{QString()};
     run.press({-1});
@@ -277,7 +277,7 @@ void TestRunnerTest::emptyFileSetsOnlyTheCaption()
     QCOMPARE(run.view.shown, QStringLiteral("start notice"));
 }
 
-void TestRunnerTest::clipboardFailureStillShowsVerdict()
+void QuestionnaireRunnerTest::clipboardFailureStillShowsVerdict()
 {
     Run run(scoring("5", "1,1,2,2,3"));
     run.view.clipboard = "older text";
@@ -288,7 +288,7 @@ void TestRunnerTest::clipboardFailureStillShowsVerdict()
     QCOMPARE(run.view.stepCaption, QStringLiteral("Выберите следующий тест"));
 }
 
-void TestRunnerTest::resetStartsFromZero()
+void QuestionnaireRunnerTest::resetStartsFromZero()
 {
     Run run(scoring("25", "10,10,20,20,30"));
     run.press({-1, 0, 0}); // the last choice stays selected after the verdict
@@ -301,12 +301,12 @@ void TestRunnerTest::resetStartsFromZero()
 
     run.channel.close();
     QVERIFY(run.channel.open(fixtures::buffer(fixtures::cp1251(scoring("5", "10,10,20,20,30"))),
-                             "b") == TestChannel::OpenError::None);
+                             "b") == InputChannel::OpenError::None);
     run.view.selected = -1; // the chooser clears the selection when it arms a new test
     run.press({-1, 0, -1});
     QCOMPARE(run.runner.score().toString(), QStringLiteral("5"));
     QCOMPARE(run.view.shown, QStringLiteral("v1"));
 }
 
-QTEST_GUILESS_MAIN(TestRunnerTest)
-#include "test_runner_test.moc"
+QTEST_GUILESS_MAIN(QuestionnaireRunnerTest)
+#include "questionnaire_runner_test.moc"

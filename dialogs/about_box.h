@@ -7,10 +7,10 @@ namespace ormik {
 
 // The About box "Помощь": product name, author credit, version and where to find more tests.
 // Enter and Escape work as its OK button: it has nothing else to answer.
-class FrmAbout : public QWidget {
+class AboutBox : public QWidget {
     Q_OBJECT
 public:
-    FrmAbout();
+    AboutBox();
 
 private slots:
     void cmdOK_Click();

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "form5.h"
+#include "result_window.h"
 
 #include "shown_text.h"
 #include "twips.h"
@@ -29,11 +29,11 @@ constexpr QSize kClientSize = twipsRect(0, 0, 5685, 4140).size();
 constexpr QRect kText1 = twipsRect(120, 120, 5415, 3975);
 const auto kText1Name = QStringLiteral("Текст ответа");
 
-QPointer<Form5> s_shared;
+QPointer<ResultWindow> s_shared;
 
 } // namespace
 
-Form5::Form5(QWidget *parent) : QWidget(parent), m_text1(new QPlainTextEdit(this))
+ResultWindow::ResultWindow(QWidget *parent) : QWidget(parent), m_text1(new QPlainTextEdit(this))
 {
     initResources();
     setObjectName(QStringLiteral("Form5"));
@@ -55,31 +55,31 @@ Form5::Form5(QWidget *parent) : QWidget(parent), m_text1(new QPlainTextEdit(this
     Form_Load();
 }
 
-void Form5::Form_Load()
+void ResultWindow::Form_Load()
 {
     fill();
 }
 
-void Form5::fill()
+void ResultWindow::fill()
 {
     // The clipboard may hold no text at all; then the box is simply empty.
     m_text = QGuiApplication::clipboard()->text();
     m_text1->setPlainText(shownText(m_text));
 }
 
-QString Form5::text() const
+QString ResultWindow::text() const
 {
     return m_text;
 }
 
-Form5 *Form5::showShared()
+ResultWindow *ResultWindow::showShared()
 {
     // A window closed by the user is hidden at once but deleted only later by the event loop;
     // such a window is already gone for the user, so a new one takes its place.
     if (s_shared && s_shared->isVisible()) {
         s_shared->fill();
     } else {
-        s_shared = new Form5;
+        s_shared = new ResultWindow;
         s_shared->setAttribute(Qt::WA_DeleteOnClose);
     }
     s_shared->setWindowState(s_shared->windowState() & ~Qt::WindowMinimized);
@@ -89,7 +89,7 @@ Form5 *Form5::showShared()
     return s_shared;
 }
 
-Form5 *Form5::shared()
+ResultWindow *ResultWindow::shared()
 {
     return s_shared && s_shared->isVisible() ? s_shared.data() : nullptr;
 }

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "test_runner.h"
+#include "questionnaire_runner.h"
 
 namespace ormik {
 
-TestRunner::TestRunner(TestChannel &channel, RunnerView &view) : m_channel(channel), m_view(view) {}
+QuestionnaireRunner::QuestionnaireRunner(InputChannel &channel, RunnerView &view)
+    : m_channel(channel), m_view(view)
+{
+}
 
-void TestRunner::reset()
+void QuestionnaireRunner::reset()
 {
     m_score = Decimal();
     m_hasScore = false;
@@ -13,7 +16,7 @@ void TestRunner::reset()
     m_verdicts = {};
 }
 
-void TestRunner::step()
+void QuestionnaireRunner::step()
 {
     if (!m_channel.isOpen())
         return;
@@ -46,7 +49,7 @@ void TestRunner::step()
     }
 }
 
-void TestRunner::questionStep(const TestRecord &record)
+void QuestionnaireRunner::questionStep(const TestRecord &record)
 {
     for (int option = 0; option < 3; ++option)
         m_view.setOptionCaption(option, record.field(2 + 2 * option).text());
@@ -61,7 +64,7 @@ void TestRunner::questionStep(const TestRecord &record)
     m_view.clearOptionSelection();
 }
 
-void TestRunner::verdictStep(const TestRecord &record, const StepThresholds &t)
+void QuestionnaireRunner::verdictStep(const TestRecord &record, const StepThresholds &t)
 {
     for (int n = 0; n < 4; ++n)
         m_verdicts[std::size_t(n)] = record.field(2 + n);

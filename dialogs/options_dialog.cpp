@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "form6.h"
+#include "options_dialog.h"
 
 #include "design.h"
 
@@ -46,7 +46,7 @@ const QColor kCommand1Face(192, 0, 192);
 
 } // namespace
 
-Form6::Form6()
+OptionsDialog::OptionsDialog()
 {
     setUpWindow(this, QStringLiteral("Form6"), kCaption, kIcon, kSmallIcon, kBackColour);
     resize(kClientSize);
@@ -92,10 +92,10 @@ Form6::Form6()
     command1->setAutoDefault(false);
     setFaceColour(command1, kCommand1Face);
     setTabOrder(previous, command1);
-    connect(command1, &QPushButton::clicked, this, &Form6::Command1_Click);
+    connect(command1, &QPushButton::clicked, this, &OptionsDialog::Command1_Click);
 }
 
-void Form6::Command1_Click()
+void OptionsDialog::Command1_Click()
 {
     close();
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "test_file.h"
+#include "record_reader.h"
 
 #include "cp1251.h"
 
@@ -596,11 +596,11 @@ TestRecord RecordReader::readRecord()
     return record;
 }
 
-TestChannel::TestChannel() = default;
+InputChannel::InputChannel() = default;
 
-TestChannel::~TestChannel() = default;
+InputChannel::~InputChannel() = default;
 
-TestChannel::OpenError TestChannel::open(const QString &path)
+InputChannel::OpenError InputChannel::open(const QString &path)
 {
     if (isOpen())
         return OpenError::AlreadyOpen;
@@ -609,7 +609,7 @@ TestChannel::OpenError TestChannel::open(const QString &path)
     return error == OpenError::None ? open(std::move(device), path) : error;
 }
 
-TestChannel::OpenError TestChannel::replace(const QString &path)
+InputChannel::OpenError InputChannel::replace(const QString &path)
 {
     std::unique_ptr<QIODevice> device;
     const OpenError error = openFile(path, device);
@@ -619,8 +619,8 @@ TestChannel::OpenError TestChannel::replace(const QString &path)
     return open(std::move(device), path);
 }
 
-TestChannel::OpenError TestChannel::openFile(const QString &path,
-                                             std::unique_ptr<QIODevice> &device)
+InputChannel::OpenError InputChannel::openFile(const QString &path,
+                                               std::unique_ptr<QIODevice> &device)
 {
     if (path.isEmpty())
         return OpenError::CannotOpen;
@@ -661,7 +661,7 @@ TestChannel::OpenError TestChannel::openFile(const QString &path,
     return OpenError::None;
 }
 
-TestChannel::OpenError TestChannel::open(std::unique_ptr<QIODevice> device, const QString &name)
+InputChannel::OpenError InputChannel::open(std::unique_ptr<QIODevice> device, const QString &name)
 {
     if (isOpen())
         return OpenError::AlreadyOpen;
@@ -673,19 +673,19 @@ TestChannel::OpenError TestChannel::open(std::unique_ptr<QIODevice> device, cons
     return OpenError::None;
 }
 
-void TestChannel::close()
+void InputChannel::close()
 {
     m_reader.reset();
     m_device.reset();
     m_name.clear();
 }
 
-bool TestChannel::atEnd()
+bool InputChannel::atEnd()
 {
     return !m_reader || m_reader->atEnd();
 }
 
-TestRecord TestChannel::readRecord()
+TestRecord InputChannel::readRecord()
 {
     return m_reader ? m_reader->readRecord() : TestRecord{};
 }

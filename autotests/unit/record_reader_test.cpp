@@ -3,7 +3,7 @@
 
 #include "cp1251.h"
 #include "decimal.h"
-#include "test_file.h"
+#include "record_reader.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,9 +21,9 @@ namespace {
 // T:<text> for a text.
 QString dumpRecords(const QByteArray &bytes)
 {
-    TestChannel channel;
+    InputChannel channel;
     if (channel.open(fixtures::buffer(bytes), QStringLiteral("mem")) !=
-        TestChannel::OpenError::None)
+        InputChannel::OpenError::None)
         return QStringLiteral("<not opened>");
     QStringList records;
     for (int guard = 0; !channel.atEnd() && guard < 100; ++guard) {
@@ -49,7 +49,7 @@ QString dumpRecords(const QByteArray &bytes)
 
 } // namespace
 
-class TestFileTest : public QObject {
+class RecordReaderTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -69,7 +69,7 @@ private slots:
     void replaceKeepsTheOpenTestOnFailure();
 };
 
-void TestFileTest::records_data()
+void RecordReaderTest::records_data()
 {
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QString>("expected");
@@ -132,14 +132,14 @@ void TestFileTest::records_data()
         << QStringLiteral("T:1234567890123456789|T:0.0000000000000000001|E|E|E|E|E");
 }
 
-void TestFileTest::records()
+void RecordReaderTest::records()
 {
     QFETCH(QByteArray, input);
     QFETCH(QString, expected);
     QCOMPARE(dumpRecords(input), expected);
 }
 
-void TestFileTest::decoderMatchesIconv()
+void RecordReaderTest::decoderMatchesIconv()
 {
     for (int b = 0; b < 256; ++b) {
         const QByteArray byte(1, char(b));
@@ -168,7 +168,7 @@ void TestFileTest::decoderMatchesIconv()
     }
 }
 
-void TestFileTest::recordsAcrossChunkBoundaries()
+void RecordReaderTest::recordsAcrossChunkBoundaries()
 {
     // Records of varying length, so that every kind of field meets the reader's chunk ends;
     // every third one has a line end inside quotes, which reads by another path.
@@ -184,9 +184,9 @@ void TestFileTest::recordsAcrossChunkBoundaries()
                     .arg(i)
                     .arg(i % 10)
                     .arg(lastAnswer(i));
-    TestChannel channel;
+    InputChannel channel;
     QCOMPARE(channel.open(fixtures::buffer(fixtures::cp1251(file)), "big"),
-             TestChannel::OpenError::None);
+             InputChannel::OpenError::None);
     for (int i = 0; i < count; ++i) {
         const TestRecord r = channel.readRecord();
         const QString where = QString::number(i);
@@ -207,7 +207,7 @@ void TestFileTest::recordsAcrossChunkBoundaries()
     QVERIFY(channel.atEnd());
 }
 
-void TestFileTest::undefinedByteIsFlagged()
+void RecordReaderTest::undefinedByteIsFlagged()
 {
     auto device = fixtures::buffer(QByteArray("a\x98z,ok"));
     RecordReader reader(device.get());
@@ -217,7 +217,7 @@ void TestFileTest::undefinedByteIsFlagged()
     QVERIFY(!reader.readField().undefinedBytes);
 }
 
-void TestFileTest::longFieldIsCappedAndReadPast()
+void RecordReaderTest::longFieldIsCappedAndReadPast()
 {
     for (const bool quoted : {false, true}) {
         QByteArray big(3 * RecordReader::kMaxFieldBytes + 17, 'x');
@@ -235,7 +235,7 @@ void TestFileTest::longFieldIsCappedAndReadPast()
     }
 }
 
-void TestFileTest::positionsOfFields()
+void RecordReaderTest::positionsOfFields()
 {
     auto device = fixtures::buffer(QByteArray("a,  b\r\n\"x\r\ny\", z\n\rw"));
     RecordReader reader(device.get());
@@ -248,7 +248,7 @@ void TestFileTest::positionsOfFields()
     QCOMPARE(got, want);
 }
 
-void TestFileTest::decimal_data()
+void RecordReaderTest::decimal_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("valid");
@@ -273,7 +273,7 @@ void TestFileTest::decimal_data()
     QTest::newRow("inner blank") << "1 0" << false << "";
 }
 
-void TestFileTest::decimal()
+void RecordReaderTest::decimal()
 {
     QFETCH(QString, text);
     QFETCH(bool, valid);
@@ -285,7 +285,7 @@ void TestFileTest::decimal()
         QCOMPARE(parsed->toString(), value);
 }
 
-void TestFileTest::decimalSumsAreExact()
+void RecordReaderTest::decimalSumsAreExact()
 {
     const auto d = [](const char *s) { return *Decimal::parse(s); };
     QCOMPARE(d("0.1") + d("0.2"), d("0.3"));
@@ -298,21 +298,21 @@ void TestFileTest::decimalSumsAreExact()
     QVERIFY(big.isSaturated());
 }
 
-void TestFileTest::open_data()
+void RecordReaderTest::open_data()
 {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<int>("expected");
-    QTest::newRow("regular file") << "good.tst" << int(TestChannel::OpenError::None);
-    QTest::newRow("folder") << "folder.tst" << int(TestChannel::OpenError::NotRegularFile);
+    QTest::newRow("regular file") << "good.tst" << int(InputChannel::OpenError::None);
+    QTest::newRow("folder") << "folder.tst" << int(InputChannel::OpenError::NotRegularFile);
     QTest::newRow("FIFO is refused without blocking")
-        << "fifo.tst" << int(TestChannel::OpenError::NotRegularFile);
-    QTest::newRow("link to a device") << "zero.tst" << int(TestChannel::OpenError::NotRegularFile);
-    QTest::newRow("missing file") << "gone.tst" << int(TestChannel::OpenError::CannotOpen);
-    QTest::newRow("empty name") << "" << int(TestChannel::OpenError::CannotOpen);
-    QTest::newRow("unreadable file") << "secret.tst" << int(TestChannel::OpenError::CannotOpen);
+        << "fifo.tst" << int(InputChannel::OpenError::NotRegularFile);
+    QTest::newRow("link to a device") << "zero.tst" << int(InputChannel::OpenError::NotRegularFile);
+    QTest::newRow("missing file") << "gone.tst" << int(InputChannel::OpenError::CannotOpen);
+    QTest::newRow("empty name") << "" << int(InputChannel::OpenError::CannotOpen);
+    QTest::newRow("unreadable file") << "secret.tst" << int(InputChannel::OpenError::CannotOpen);
 }
 
-void TestFileTest::open()
+void RecordReaderTest::open()
 {
     QFETCH(QString, entry);
     QFETCH(int, expected);
@@ -334,31 +334,31 @@ void TestFileTest::open()
     QCOMPARE(::mkfifo(QFile::encodeName(d.filePath("fifo.tst")).constData(), 0600), 0);
     QVERIFY(QFile::link("/dev/zero", d.filePath("zero.tst")));
 
-    TestChannel channel;
+    InputChannel channel;
     const QString path = entry.isEmpty() ? QString() : d.filePath(entry);
     QCOMPARE(int(channel.open(path)), expected);
-    QCOMPARE(channel.isOpen(), expected == int(TestChannel::OpenError::None));
+    QCOMPARE(channel.isOpen(), expected == int(InputChannel::OpenError::None));
     if (channel.isOpen()) {
         QCOMPARE(channel.readRecord().field(7).text(), QStringLiteral("g"));
         QVERIFY(channel.atEnd());
     }
 }
 
-void TestFileTest::openTwiceIsRefused()
+void RecordReaderTest::openTwiceIsRefused()
 {
-    TestChannel channel;
-    QCOMPARE(channel.open(fixtures::buffer("first,,,,,,"), "a"), TestChannel::OpenError::None);
+    InputChannel channel;
+    QCOMPARE(channel.open(fixtures::buffer("first,,,,,,"), "a"), InputChannel::OpenError::None);
     QCOMPARE(channel.open(fixtures::buffer("second,,,,,,"), "b"),
-             TestChannel::OpenError::AlreadyOpen);
+             InputChannel::OpenError::AlreadyOpen);
     QCOMPARE(channel.readRecord().field(1).text(), QStringLiteral("first"));
     channel.close();
     QVERIFY(!channel.isOpen());
     QVERIFY(channel.atEnd());
-    QCOMPARE(channel.open(fixtures::buffer("second,,,,,,"), "b"), TestChannel::OpenError::None);
+    QCOMPARE(channel.open(fixtures::buffer("second,,,,,,"), "b"), InputChannel::OpenError::None);
     QCOMPARE(channel.readRecord().field(1).text(), QStringLiteral("second"));
 }
 
-void TestFileTest::replaceKeepsTheOpenTestOnFailure()
+void RecordReaderTest::replaceKeepsTheOpenTestOnFailure()
 {
     QTemporaryDir dir;
     const QString next = QDir(dir.path()).filePath("next.tst");
@@ -367,19 +367,19 @@ void TestFileTest::replaceKeepsTheOpenTestOnFailure()
     f.write("next,,,,,,\r\n");
     f.close();
 
-    TestChannel channel;
+    InputChannel channel;
     QCOMPARE(channel.open(fixtures::buffer("first,,,,,,\r\nsecond,,,,,,\r\n"), "a"),
-             TestChannel::OpenError::None);
+             InputChannel::OpenError::None);
     QCOMPARE(channel.readRecord().field(1).text(), QStringLiteral("first"));
-    QCOMPARE(channel.replace(dir.path()), TestChannel::OpenError::NotRegularFile);
+    QCOMPARE(channel.replace(dir.path()), InputChannel::OpenError::NotRegularFile);
     QCOMPARE(channel.replace(QDir(dir.path()).filePath("gone.tst")),
-             TestChannel::OpenError::CannotOpen);
+             InputChannel::OpenError::CannotOpen);
     QCOMPARE(channel.fileName(), QStringLiteral("a"));
     QCOMPARE(channel.readRecord().field(1).text(), QStringLiteral("second"));
-    QCOMPARE(channel.replace(next), TestChannel::OpenError::None);
+    QCOMPARE(channel.replace(next), InputChannel::OpenError::None);
     QCOMPARE(channel.fileName(), next);
     QCOMPARE(channel.readRecord().field(1).text(), QStringLiteral("next"));
 }
 
-QTEST_GUILESS_MAIN(TestFileTest)
-#include "test_file_test.moc"
+QTEST_GUILESS_MAIN(RecordReaderTest)
+#include "record_reader_test.moc"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "test_file_generator.h"
+#include "questionnaire_generator.h"
 
 #include "cp1251.h"
 
@@ -59,9 +59,9 @@ char upper(char c)
 
 } // namespace
 
-TestFileGenerator::TestFileGenerator(unsigned seed) : m_random(seed) {}
+QuestionnaireGenerator::QuestionnaireGenerator(unsigned seed) : m_random(seed) {}
 
-void TestFileGenerator::appendSentence(QByteArray &out, int minWords, int maxWords, char end)
+void QuestionnaireGenerator::appendSentence(QByteArray &out, int minWords, int maxWords, char end)
 {
     const QList<QByteArray> &list = words();
     const int count = std::uniform_int_distribution<int>(minWords, maxWords)(m_random);
@@ -78,14 +78,14 @@ void TestFileGenerator::appendSentence(QByteArray &out, int minWords, int maxWor
     out.append(end);
 }
 
-void TestFileGenerator::appendPoints(QByteArray &out)
+void QuestionnaireGenerator::appendPoints(QByteArray &out)
 {
     // Mostly small whole points, as in the sample tests, now and then a negative or decimal one.
     static const char *const kPoints[] = {"0", "1", "2", "3", "0", "1", "2", "-1", "0.5", "10"};
     out.append(kPoints[std::uniform_int_distribution<int>(0, 9)(m_random)]);
 }
 
-QByteArray TestFileGenerator::questionRecord()
+QByteArray QuestionnaireGenerator::questionRecord()
 {
     QByteArray out;
     out.reserve(256);
@@ -102,7 +102,7 @@ QByteArray TestFileGenerator::questionRecord()
     return out;
 }
 
-QByteArray TestFileGenerator::closingRecords()
+QByteArray QuestionnaireGenerator::closingRecords()
 {
     static const QByteArray records = [] {
         QByteArray r = toCp1251(u"\"Ответ\",\"\",5,5,10,10,14\r\n"
@@ -114,7 +114,7 @@ QByteArray TestFileGenerator::closingRecords()
     return records;
 }
 
-QByteArray TestFileGenerator::test(qsizetype bytes)
+QByteArray QuestionnaireGenerator::test(qsizetype bytes)
 {
     QByteArray out;
     out.reserve(bytes + 512);

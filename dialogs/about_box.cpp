@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "frm_about.h"
+#include "about_box.h"
 
 #include "design.h"
 #include "ormik_config.h"
@@ -77,7 +77,7 @@ QLabel *addLabel(QWidget *parent, const char *name, const QString &text, const Q
 
 } // namespace
 
-FrmAbout::FrmAbout()
+AboutBox::AboutBox()
 {
     setUpWindow(this, QStringLiteral("frmAbout"), kCaption, kPicture, kSmallPicture, kBackColour);
     // No taskbar entry: X11 taskbars list ordinary windows and owner-less dialogs alike, while
@@ -93,7 +93,7 @@ FrmAbout::FrmAbout()
     cmdOK->setGeometry(kCmdOK);
     cmdOK->setDefault(true);
     cmdOK->setFocus();
-    connect(cmdOK, &QPushButton::clicked, this, &FrmAbout::cmdOK_Click);
+    connect(cmdOK, &QPushButton::clicked, this, &AboutBox::cmdOK_Click);
     // A plain window has no default or cancel button of its own; these keys make cmdOK both.
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
         connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, cmdOK,
@@ -124,7 +124,7 @@ FrmAbout::FrmAbout()
     line1->setObjectName(QStringLiteral("Line1"));
 }
 
-void FrmAbout::cmdOK_Click()
+void AboutBox::cmdOK_Click()
 {
     close();
 }

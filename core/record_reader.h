@@ -163,14 +163,14 @@ private:
 };
 
 // The one test channel of the program: closed, or open on one test file for forward reading.
-class TestChannel {
+class InputChannel {
 public:
     enum class OpenError { None, AlreadyOpen, NotRegularFile, CannotOpen };
 
-    TestChannel();
-    ~TestChannel();
-    TestChannel(const TestChannel &) = delete;
-    TestChannel &operator=(const TestChannel &) = delete;
+    InputChannel();
+    ~InputChannel();
+    InputChannel(const InputChannel &) = delete;
+    InputChannel &operator=(const InputChannel &) = delete;
 
     // Folders, FIFOs and devices are refused without blocking, so a hostile entry named "*.tst"
     // never freezes the program.

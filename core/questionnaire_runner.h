@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "test_file.h"
+#include "record_reader.h"
 
 #include <QString>
 
@@ -32,9 +32,9 @@ public:
 };
 
 // The step that each press of the step button runs, and the state kept between steps.
-class TestRunner {
+class QuestionnaireRunner {
 public:
-    TestRunner(TestChannel &channel, RunnerView &view);
+    QuestionnaireRunner(InputChannel &channel, RunnerView &view);
 
     // Shows the next question, scoring the answer chosen to the previous one; at the result and
     // verdict records it selects the verdict. Does nothing while no test is open.
@@ -55,7 +55,7 @@ private:
     void questionStep(const TestRecord &record);
     void verdictStep(const TestRecord &record, const StepThresholds &thresholds);
 
-    TestChannel &m_channel;
+    InputChannel &m_channel;
     RunnerView &m_view;
     Decimal m_score;
     bool m_hasScore = false;

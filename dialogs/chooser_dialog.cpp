@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "form2.h"
+#include "chooser_dialog.h"
 
 #include "design.h"
 #include "folder_lists.h"
-#include "test_file.h"
+#include "record_reader.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -51,8 +51,9 @@ bool isRootFolder(const QString &path)
 
 } // namespace
 
-Form2::Form2(TestChannel &channel, std::function<void()> armNewTest, const QStringList &drives)
-    : m_channel(channel), m_armNewTest(std::move(armNewTest))
+ChooserDialog::ChooserDialog(InputChannel &channel, std::function<void()> armQuestionnaire,
+                             const QStringList &drives)
+    : m_channel(channel), m_armQuestionnaire(std::move(armQuestionnaire))
 {
     // Destroyed on close: the close box unloads the chooser, the next show loads it afresh.
     setUpWindow(this, QStringLiteral("Form2"), kCaption, kIcon, kSmallIcon, kBackColour);
@@ -106,16 +107,16 @@ Form2::Form2(TestChannel &channel, std::function<void()> armNewTest, const QStri
     m_file1->installEventFilter(this);
     m_command1->installEventFilter(this);
 
-    connect(m_dir1, &FolderList::pathChanged, this, &Form2::Dir1_Change);
+    connect(m_dir1, &FolderList::pathChanged, this, &ChooserDialog::Dir1_Change);
     // Load: both lists at the process's current folder, which also picks its drive.
     m_dir1->setPath(QDir::currentPath());
-    connect(m_drive1, &QComboBox::currentIndexChanged, this, &Form2::Drive1_Change);
+    connect(m_drive1, &QComboBox::currentIndexChanged, this, &ChooserDialog::Drive1_Change);
     connect(m_file1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &Form2::File1_Click);
-    connect(m_command1, &QPushButton::clicked, this, &Form2::Command1_Click);
+            &ChooserDialog::File1_Click);
+    connect(m_command1, &QPushButton::clicked, this, &ChooserDialog::Command1_Click);
 }
 
-QStringList Form2::drives()
+QStringList ChooserDialog::drives()
 {
     QStringList roots;
     const QList<QStorageInfo> volumes = QStorageInfo::mountedVolumes();
@@ -143,19 +144,19 @@ QStringList Form2::drives()
 
 // Shown again after a test, the folder may have changed meanwhile: a file copied in by a tool
 // that the folder's watch missed, or a folder on a file system that cannot be watched.
-void Form2::showEvent(QShowEvent *event)
+void ChooserDialog::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_dir1->refresh();
     m_files->refresh();
 }
 
-void Form2::Drive1_Change()
+void ChooserDialog::Drive1_Change()
 {
     m_dir1->setPath(m_drive1->currentData().toString());
 }
 
-void Form2::Dir1_Change()
+void ChooserDialog::Dir1_Change()
 {
     m_files->setFolder(m_dir1->path());
     selectDriveOf(m_dir1->path());
@@ -164,7 +165,7 @@ void Form2::Dir1_Change()
 // The folder list can climb out of a drive to the file system's root and walk into another;
 // the drive list then shows the drive the folder is on. Doing so is no pick of a drive, so it
 // does not move the folder list back to that drive's root.
-void Form2::selectDriveOf(const QString &folder)
+void ChooserDialog::selectDriveOf(const QString &folder)
 {
     int best = -1;
     qsizetype bestLength = -1;
@@ -182,7 +183,7 @@ void Form2::selectDriveOf(const QString &folder)
     }
 }
 
-void Form2::File1_Click()
+void ChooserDialog::File1_Click()
 {
     // A change of folder clears the selection; the label keeps naming the file chosen last.
     const QModelIndexList rows = m_file1->selectionModel()->selectedRows();
@@ -194,21 +195,21 @@ void Form2::File1_Click()
 // The confirm action. The new test is opened before the one open so far is closed, so a second
 // test takes one press, and a file that cannot be opened leaves the open test as it was. Every
 // failure is silent: the dialog stays as it is, the step button untouched.
-void Form2::Command1_Click()
+void ChooserDialog::Command1_Click()
 {
     const QModelIndexList rows = m_file1->selectionModel()->selectedRows();
     if (rows.isEmpty())
         return;
     const QString name = rows.first().data(QFileSystemModel::FileNameRole).toString();
     const QString path = QDir(m_files->folder()).filePath(name);
-    if (m_channel.replace(path) != TestChannel::OpenError::None)
+    if (m_channel.replace(path) != InputChannel::OpenError::None)
         return;
-    if (m_armNewTest)
-        m_armNewTest();
+    if (m_armQuestionnaire)
+        m_armQuestionnaire();
     hide();
 }
 
-bool Form2::eventFilter(QObject *watched, QEvent *event)
+bool ChooserDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);

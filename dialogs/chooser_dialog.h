@@ -15,17 +15,17 @@ namespace ormik {
 
 class FlatFolderModel;
 class FolderList;
-class TestChannel;
+class InputChannel;
 
 // The test chooser "Загрузка тестов": drive, folder and file lists chained so that the file list
 // always shows the folder list's folder, and "Конечно !" to open the selected test. A plain
 // widget, not a dialog: Enter on a list and Escape must not reach the button.
-class Form2 : public QWidget {
+class ChooserDialog : public QWidget {
     Q_OBJECT
 public:
-    // `armNewTest` runs once a new test is open on `channel`. The drive list offers `drives`.
-    Form2(TestChannel &channel, std::function<void()> armNewTest,
-          const QStringList &drives = Form2::drives());
+    // `armQuestionnaire` runs once a new test is open on `channel`. The drive list offers `drives`.
+    ChooserDialog(InputChannel &channel, std::function<void()> armQuestionnaire,
+                  const QStringList &drives = ChooserDialog::drives());
 
     // The mount points that the drive list offers: readable folders, the root first.
     static QStringList drives();
@@ -43,8 +43,8 @@ private slots:
 private:
     void selectDriveOf(const QString &folder);
 
-    TestChannel &m_channel;
-    std::function<void()> m_armNewTest;
+    InputChannel &m_channel;
+    std::function<void()> m_armQuestionnaire;
 
     QLabel *m_label1;
     FolderList *m_dir1;

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "form1.h"
+#include "main_window.h"
 
 #include "design.h"
 #include "dialogs.h"
 // dialogs.h returns its QPointer members from inline accessors, which need the complete types.
-#include "form5.h"
 #include "ormik_config.h"
+#include "result_window.h"
 #include "shown_text.h"
 #include "twips.h"
 #include "window_manager.h"
@@ -117,7 +117,7 @@ constexpr const char *kTabOrder[] = {"Command1", "Command2", "Command3", "Comman
                                      "Check2",   "Check3",   "Command8", "Text1"};
 
 // Opens the test chooser from anywhere in the window, as Command2 does.
-constexpr QKeyCombination kOpenTestKey = Qt::CTRL | Qt::Key_O;
+constexpr QKeyCombination kOpenKey = Qt::CTRL | Qt::Key_O;
 
 // The single-instance guard's message.
 const auto kGuardTitle = QStringLiteral("Ошибка");
@@ -185,9 +185,9 @@ void keepPresses(QWidget *control)
 
 } // namespace
 
-Form1::Form1(QWidget *parent)
+MainWindow::MainWindow(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint),
-      m_dialogs(std::make_unique<Dialogs>(m_channel, [this] { armNewTest(); }))
+      m_dialogs(std::make_unique<Dialogs>(m_channel, [this] { armQuestionnaire(); }))
 {
     initResources();
     setObjectName(QStringLiteral("Form1"));
@@ -204,9 +204,9 @@ Form1::Form1(QWidget *parent)
     hideFromTaskbar(this);
 }
 
-Form1::~Form1() = default;
+MainWindow::~MainWindow() = default;
 
-void Form1::buildControls()
+void MainWindow::buildControls()
 {
     // The strip first, so that the tool buttons stand in front of it.
     m_label2 = new QLabel(this);
@@ -226,7 +226,7 @@ void Form1::buildControls()
     m_command1->setFont(designFont(kCommand1Font));
     m_command1->setCursor(Qt::ArrowCursor);
     keepPresses(m_command1);
-    connect(m_command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(m_command1, &QPushButton::clicked, this, &MainWindow::Command1_Click);
 
     for (const ToolButton &tool : kToolButtons) {
         auto *button = new QPushButton(this);
@@ -243,16 +243,16 @@ void Form1::buildControls()
     // Only Command3 carries the window's own cursor.
     auto *command3 = findChild<QPushButton *>(QStringLiteral("Command3"));
     command3->setCursor(cursor());
-    const auto connectTool = [this](const char *name, void (Form1::*handler)()) {
+    const auto connectTool = [this](const char *name, void (MainWindow::*handler)()) {
         connect(findChild<QPushButton *>(QString::fromLatin1(name)), &QPushButton::clicked, this,
                 handler);
     };
-    connectTool("Command2", &Form1::Command2_Click);
-    connectTool("Command3", &Form1::Command3_Click);
-    connectTool("Command4", &Form1::Command4_Click);
-    connectTool("Command5", &Form1::Command5_Click);
-    connectTool("Command6", &Form1::Command6_Click);
-    connectTool("Command7", &Form1::Command7_Click);
+    connectTool("Command2", &MainWindow::Command2_Click);
+    connectTool("Command3", &MainWindow::Command3_Click);
+    connectTool("Command4", &MainWindow::Command4_Click);
+    connectTool("Command5", &MainWindow::Command5_Click);
+    connectTool("Command6", &MainWindow::Command6_Click);
+    connectTool("Command7", &MainWindow::Command7_Click);
 
     m_text1 = new QPlainTextEdit(this);
     m_text1->setObjectName(QStringLiteral("Text1"));
@@ -294,7 +294,7 @@ void Form1::buildControls()
     m_command8->setCursor(Qt::ArrowCursor);
     m_command8->setEnabled(false);
     keepPresses(m_command8);
-    connect(m_command8, &QPushButton::clicked, this, &Form1::Command8_Click);
+    connect(m_command8, &QPushButton::clicked, this, &MainWindow::Command8_Click);
 
     QWidget *previous = nullptr;
     for (const char *name : kTabOrder) {
@@ -305,7 +305,7 @@ void Form1::buildControls()
     }
 }
 
-void Form1::setUpKeyboard()
+void MainWindow::setUpKeyboard()
 {
     // A text area would take Tab as a character and keep the focus; here Tab goes on to the
     // next control, as the rest of the window's order expects.
@@ -314,13 +314,13 @@ void Form1::setUpKeyboard()
         button->installEventFilter(this);
     for (QRadioButton *option : m_options)
         option->installEventFilter(this);
-    connect(new QShortcut(QKeySequence(kOpenTestKey), this), &QShortcut::activated, this,
-            &Form1::Command2_Click);
+    connect(new QShortcut(QKeySequence(kOpenKey), this), &QShortcut::activated, this,
+            &MainWindow::Command2_Click);
     // At start the only thing to do is to choose a test.
     findChild<QPushButton *>(QStringLiteral("Command2"))->setFocus(Qt::OtherFocusReason);
 }
 
-bool Form1::eventFilter(QObject *watched, QEvent *event)
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
@@ -343,7 +343,7 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void Form1::pickNeighbourOption(QRadioButton *option, int direction)
+void MainWindow::pickNeighbourOption(QRadioButton *option, int direction)
 {
     const auto at = std::find(m_options.begin(), m_options.end(), option);
     const std::ptrdiff_t next = (at - m_options.begin()) + direction;
@@ -354,14 +354,14 @@ void Form1::pickNeighbourOption(QRadioButton *option, int direction)
     neighbour->click();
 }
 
-QRegion Form1::outline()
+QRegion MainWindow::outline()
 {
     // For this outline the odd-even and the winding rule cover the same area.
     return QRegion(QPolygon(QList<QPoint>(std::begin(kOutline), std::end(kOutline))),
                    Qt::OddEvenFill);
 }
 
-bool Form1::Form_Load()
+bool MainWindow::Form_Load()
 {
     // The mask is in device-independent pixels, so it scales with the display as the controls do.
     setMask(outline());
@@ -372,7 +372,7 @@ bool Form1::Form_Load()
     return false;
 }
 
-void Form1::armNewTest()
+void MainWindow::armQuestionnaire()
 {
     m_runner.reset();
     clearOptionSelection();
@@ -384,32 +384,32 @@ void Form1::armNewTest()
     activateWindow();
 }
 
-QString Form1::text() const
+QString MainWindow::text() const
 {
     const QString shown = m_text1->toPlainText();
     return shown == m_shownText ? m_text : shown;
 }
 
-void Form1::setText(const QString &text)
+void MainWindow::setText(const QString &text)
 {
     m_text1->setPlainText(shownText(text));
     m_text = text;
     m_shownText = m_text1->toPlainText();
 }
 
-void Form1::setOptionCaption(int option, const QString &caption)
+void MainWindow::setOptionCaption(int option, const QString &caption)
 {
     QRadioButton *button = m_options.at(std::size_t(option));
     button->setText(shownText(caption, kMaxShownCaption));
     button->setAccessibleDescription(button->text());
 }
 
-bool Form1::isOptionSelected(int option) const
+bool MainWindow::isOptionSelected(int option) const
 {
     return m_options.at(std::size_t(option))->isChecked();
 }
 
-void Form1::clearOptionSelection()
+void MainWindow::clearOptionSelection()
 {
     // An exclusive group never lets its last checked button go; unchecking needs a moment
     // without exclusivity.
@@ -419,72 +419,72 @@ void Form1::clearOptionSelection()
     m_optionGroup->setExclusive(true);
 }
 
-void Form1::setStepCaption(const QString &caption)
+void MainWindow::setStepCaption(const QString &caption)
 {
     m_command8->setText(caption);
 }
 
-bool Form1::setClipboardText(const QString &text)
+bool MainWindow::setClipboardText(const QString &text)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->setText(text);
     return clipboard->text() == text;
 }
 
-void Form1::showResultWindow()
+void MainWindow::showResultWindow()
 {
     // The runner shows the result window only right after a verdict step, so this is the moment
     // a verdict becomes printable.
     m_lastResult = PrintedResult{QFileInfo(m_channel.fileName()).fileName(),
                                  QDateTime::currentDateTime(), text()};
-    Form5::showShared();
+    ResultWindow::showShared();
 }
 
-void Form1::repaint()
+void MainWindow::repaint()
 {
     QWidget::repaint();
 }
 
-void Form1::Command1_Click() {}
+void MainWindow::Command1_Click() {}
 
-void Form1::Command2_Click()
+void MainWindow::Command2_Click()
 {
-    m_dialogs->showTestChooser();
+    m_dialogs->showChooser();
 }
 
-void Form1::Command3_Click()
+void MainWindow::Command3_Click()
 {
     m_dialogs->showOptions();
 }
 
-void Form1::Command4_Click()
+void MainWindow::Command4_Click()
 {
     if (m_lastResult)
         printResultWithDialog(*m_lastResult, this);
 }
 
-void Form1::Command5_Click()
+void MainWindow::Command5_Click()
 {
     m_dialogs->showAbout();
 }
 
-void Form1::Command6_Click()
+void MainWindow::Command6_Click()
 {
     m_dialogs->showAbout();
 }
 
-void Form1::Command7_Click()
+void MainWindow::Command7_Click()
 {
     QApplication::closeAllWindows();
     QCoreApplication::quit();
 }
 
-void Form1::Command8_Click()
+void MainWindow::Command8_Click()
 {
     m_runner.step();
 }
 
-void Form1::Form_MouseDown(QMouseEvent *event)
+void MainWindow::Form_MouseDown(QMouseEvent *event)
 {
     event->accept();
     if (startSystemMove(this, event->button()))
@@ -493,24 +493,24 @@ void Form1::Form_MouseDown(QMouseEvent *event)
     m_dragOffset = event->globalPosition().toPoint() - pos();
 }
 
-void Form1::mousePressEvent(QMouseEvent *event)
+void MainWindow::mousePressEvent(QMouseEvent *event)
 {
     Form_MouseDown(event);
 }
 
-void Form1::mouseMoveEvent(QMouseEvent *event)
+void MainWindow::mouseMoveEvent(QMouseEvent *event)
 {
     if (m_dragging)
         move(event->globalPosition().toPoint() - m_dragOffset);
 }
 
-void Form1::mouseReleaseEvent(QMouseEvent *event)
+void MainWindow::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->buttons() == Qt::NoButton)
         m_dragging = false;
 }
 
-void Form1::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     // The window is never merely closed: a close from the window manager ends the program, as
     // the exit button does, rather than leave it running without a window.

@@ -9,17 +9,17 @@ namespace ormik {
 
 // The result window: shows what the clipboard holds, which the runner has just set to the verdict.
 // There is at most one; closing destroys it and the next verdict creates it again.
-class Form5 : public QWidget {
+class ResultWindow : public QWidget {
     Q_OBJECT
 
 public:
-    explicit Form5(QWidget *parent = nullptr);
+    explicit ResultWindow(QWidget *parent = nullptr);
 
     // Creates the shared window on first use, refills it from the clipboard when it is already
     // open, and brings it forward. It has no owner window, so the main window stays usable.
-    static Form5 *showShared();
+    static ResultWindow *showShared();
     // The shared window while it is open, or null.
-    static Form5 *shared();
+    static ResultWindow *shared();
 
     // Exactly the text taken from the clipboard; the box itself shows CR LF as one line break.
     QString text() const;
