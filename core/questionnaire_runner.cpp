@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "questionnaire_runner.h"
 
+#include "verdict.h"
+
 namespace ormik {
 
 QuestionnaireRunner::QuestionnaireRunner(InputChannel &channel, RunnerView &view)
@@ -25,20 +27,20 @@ void QuestionnaireRunner::step()
     StepThresholds thresholds;
     for (;;) {
         const QString shown = m_view.text();
-        if (shown != kResultMark && shown != kVerdictMark)
+        if (recordKind(shown) == RecordKind::Question)
             m_view.setStepCaption(kCaptionNextQuestion);
         if (m_channel.atEnd())
             return;
         const TestRecord record = m_channel.readRecord();
         m_view.setText(record.field(1).text());
         // The kind is told by what the text area shows, not by the field itself.
-        const QString kind = m_view.text();
-        if (kind == kResultMark) {
+        const RecordKind kind = recordKind(m_view.text());
+        if (kind == RecordKind::Result) {
             m_threshold1 = record.field(3);
             thresholds = {record.field(4), record.field(5), record.field(6), record.field(7)};
             continue;
         }
-        if (kind == kVerdictMark) {
+        if (kind == RecordKind::Verdict) {
             verdictStep(record, thresholds);
             if (m_channel.atEnd())
                 return;
@@ -69,19 +71,12 @@ void QuestionnaireRunner::verdictStep(const TestRecord &record, const StepThresh
     for (int n = 0; n < 4; ++n)
         m_verdicts[std::size_t(n)] = record.field(2 + n);
 
-    const Decimal s = m_score;
-    const Decimal t1 = m_threshold1.number();
-    const Decimal t2 = t.t2.number(), t3 = t.t3.number(), t4 = t.t4.number(), t5 = t.t5.number();
-    // Conditions are tried in order and the last one that holds wins; when none holds, the
-    // text area keeps the verdict record's mark and that is what is handed on.
-    if (s < t1)
-        m_view.setText(m_verdicts[0].text());
-    if (s > t2 || (s == t2 && s < t3))
-        m_view.setText(m_verdicts[1].text());
-    if (s > t4 || (s == t4 && s < t5))
-        m_view.setText(m_verdicts[2].text());
-    if (s >= t5)
-        m_view.setText(m_verdicts[3].text());
+    const Thresholds thresholds{m_threshold1.number(), t.t2.number(), t.t3.number(), t.t4.number(),
+                                t.t5.number()};
+    // When no condition holds, the text area keeps the verdict record's mark and that is what is
+    // handed on.
+    if (const int verdict = verdictNumber(m_score, thresholds); verdict > 0)
+        m_view.setText(m_verdicts[std::size_t(verdict - 1)].text());
 
     m_view.setClipboardText(m_view.text());
     m_view.setStepCaption(kCaptionChooseNextTest);

@@ -1,15 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "record_kind.h"
 #include "record_reader.h"
 
 #include <QString>
 
 namespace ormik {
-
-// The texts of field 1 that mark the two closing records of a test.
-inline const QString kResultMark = QStringLiteral("Ответ");
-inline const QString kVerdictMark = QStringLiteral("Теперь можно нажать Ответ");
 
 inline const QString kCaptionNextQuestion = QStringLiteral("Следующий вопрос");
 inline const QString kCaptionChooseNextTest = QStringLiteral("Выберите следующий тест");

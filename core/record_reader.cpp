@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "record_reader.h"
 
+#include "regular_file.h"
+
 #include "cp1251.h"
 
 #include <QFile>
@@ -12,12 +14,6 @@
 
 #ifdef __SSE2__
 #include <emmintrin.h>
-#endif
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace ormik {
@@ -624,35 +620,12 @@ InputChannel::OpenError InputChannel::openFile(const QString &path,
 {
     if (path.isEmpty())
         return OpenError::CannotOpen;
-    auto file = std::make_unique<QFile>();
-#ifdef Q_OS_UNIX
-    // Open without blocking and look at what was opened, not at the name: a FIFO would block a
-    // plain open, and the entry may change between a check by name and the open.
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return OpenError::CannotOpen;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return OpenError::CannotOpen;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return OpenError::NotRegularFile;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return OpenError::CannotOpen;
-    }
-#else
-    file->setFileName(path);
-    if (!file->open(QIODevice::ReadOnly))
-        return OpenError::CannotOpen;
-#endif
+    FileOpenError error = FileOpenError::None;
+    std::unique_ptr<QFile> file = openRegularFile(path, error);
+    if (!file)
+        return error == FileOpenError::Folder || error == FileOpenError::NotRegularFile
+                   ? OpenError::NotRegularFile
+                   : OpenError::CannotOpen;
     // A file that cannot be read at all (EISDIR-like or I/O failure) is refused up front.
     char probe;
     if (file->peek(&probe, 1) < 0)

@@ -13,33 +13,6 @@ namespace ormik::check {
 
 namespace {
 
-// Compares a score that may lie an infinitesimal step above (side 1) or below (side -1) `value`
-// with a threshold. This lets one evaluation stand for a whole open interval between thresholds.
-int compare(Decimal value, int side, Decimal threshold)
-{
-    if (value < threshold)
-        return -1;
-    if (value > threshold)
-        return 1;
-    return side;
-}
-
-int verdictAt(Decimal value, int side, const Thresholds &t)
-{
-    int verdict = 0;
-    if (compare(value, side, t[0]) < 0)
-        verdict = 1;
-    const int c2 = compare(value, side, t[1]);
-    if (c2 > 0 || (c2 == 0 && compare(value, side, t[2]) < 0))
-        verdict = 2;
-    const int c4 = compare(value, side, t[3]);
-    if (c4 > 0 || (c4 == 0 && compare(value, side, t[4]) < 0))
-        verdict = 3;
-    if (compare(value, side, t[4]) >= 0)
-        verdict = 4;
-    return verdict;
-}
-
 void appendPiece(std::vector<Band> &bands, const Band &piece)
 {
     if (!bands.empty() && bands.back().verdict == piece.verdict) {
@@ -50,15 +23,6 @@ void appendPiece(std::vector<Band> &bands, const Band &piece)
     }
     bands.push_back(piece);
 }
-
-} // namespace
-
-int verdictFor(Decimal score, const Thresholds &t)
-{
-    return verdictAt(score, 0, t);
-}
-
-namespace {
 
 // Whole-number points, or points with a few decimals, make every sum a multiple of one small
 // unit. The sums then fit a bit set over their range, and adding a record's choices is a few
@@ -245,7 +209,7 @@ std::vector<Band> verdictBands(const ReachableScores &scores, const Thresholds &
     std::vector<Band> bands;
     if (scores.exact) {
         for (Decimal v : scores.values)
-            appendPiece(bands, Band{v, v, true, true, verdictFor(v, t), 1});
+            appendPiece(bands, Band{v, v, true, true, verdictNumber(v, t), 1});
         return bands;
     }
 
@@ -260,13 +224,13 @@ std::vector<Band> verdictBands(const ReachableScores &scores, const Thresholds &
     cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
     cuts.push_back(scores.high);
 
-    appendPiece(bands, Band{scores.low, scores.low, true, true, verdictFor(scores.low, t), 0});
+    appendPiece(bands, Band{scores.low, scores.low, true, true, verdictNumber(scores.low, t), 0});
     Decimal previous = scores.low;
     for (Decimal cut : cuts) {
         if (cut == previous)
             break; // a range of a single value
-        appendPiece(bands, Band{previous, cut, false, false, verdictAt(previous, 1, t), 0});
-        appendPiece(bands, Band{cut, cut, true, true, verdictFor(cut, t), 0});
+        appendPiece(bands, Band{previous, cut, false, false, verdictNumber(previous, t, 1), 0});
+        appendPiece(bands, Band{cut, cut, true, true, verdictNumber(cut, t), 0});
         previous = cut;
     }
     return bands;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "decimal.h"
+#include "verdict.h"
 
 #include <array>
 #include <cstddef>
@@ -11,12 +12,7 @@ namespace ormik::check {
 
 // The five thresholds of the result record, as the runner compares them (a text or an empty
 // field counts as 0).
-using Thresholds = std::array<Decimal, 5>;
-
-// The verdict that the runner shows for `score`: 1 to 4, or 0 when no condition holds and the
-// text area keeps "Теперь можно нажать Ответ". The conditions are tried in order and the last
-// one that holds wins, exactly as the step does.
-int verdictFor(Decimal score, const Thresholds &t);
+using ormik::Thresholds;
 
 // The points that one question record adds: the answer to the question before it is scored with
 // field 3, 5 or 7 of this record. A user may also press the step button with nothing selected,

@@ -348,9 +348,9 @@ Line Checker::readLine(RecordReader &reader)
     const FieldInfo &first = line.fields.front();
     if (line.count == 1 && first.value.isEmpty() && !first.quoted)
         line.kind = Kind::Blank;
-    else if (first.value.text() == kResultMark)
+    else if (const RecordKind kind = recordKind(first.value.textView()); kind == RecordKind::Result)
         line.kind = Kind::Result;
-    else if (first.value.text() == kVerdictMark)
+    else if (kind == RecordKind::Verdict)
         line.kind = Kind::Verdict;
     return line;
 }

@@ -3,15 +3,9 @@
 
 #include "checker.h"
 
+#include "regular_file.h"
+
 #include <QTextStream>
-
-#include <cerrno>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace ormik::check {
 
@@ -66,41 +60,27 @@ const char kHelp[] = R"(Использование: ormik-check [--bands] ФАЙ
 
 std::unique_ptr<QFile> openQuestionnaire(const QString &path, QString &error)
 {
-    auto file = std::make_unique<QFile>(path);
-#ifdef Q_OS_UNIX
-    // Look at what was opened, not at the name, and open without blocking: a FIFO named "*.tst"
-    // would otherwise hang the checker until someone writes to it.
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        const int code = errno;
-        error = code == ENOENT                    ? QStringLiteral("файл не найден")
-                : code == EACCES || code == EPERM ? QStringLiteral("нет прав на чтение файла")
-                                                  : QStringLiteral("не удаётся открыть файл");
-        return nullptr;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = S_ISDIR(st.st_mode) ? QStringLiteral("это папка, а не файл теста")
-                                    : QStringLiteral("это не обычный файл");
-        ::close(fd);
-        return nullptr;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    FileOpenError why = FileOpenError::None;
+    std::unique_ptr<QFile> file = openRegularFile(path, why);
+    switch (why) {
+    case FileOpenError::None:
+        break;
+    case FileOpenError::NotFound:
+        error = QStringLiteral("файл не найден");
+        break;
+    case FileOpenError::NoPermission:
+        error = QStringLiteral("нет прав на чтение файла");
+        break;
+    case FileOpenError::Folder:
+        error = QStringLiteral("это папка, а не файл теста");
+        break;
+    case FileOpenError::NotRegularFile:
+        error = QStringLiteral("это не обычный файл");
+        break;
+    case FileOpenError::CannotOpen:
         error = QStringLiteral("не удаётся открыть файл");
-        return nullptr;
+        break;
     }
-#else
-    if (!file->open(QIODevice::ReadOnly)) {
-        error = file->exists() ? QStringLiteral("не удаётся открыть файл")
-                               : QStringLiteral("файл не найден");
-        return nullptr;
-    }
-#endif
     return file;
 }
 

@@ -335,7 +335,7 @@ void CheckerTest::bandsAgreeWithTheRunner()
             view.selected = c % 4 - 1; // -1: nothing selected
             runner.step();
         }
-        const int verdict = verdictFor(runner.score(), t);
+        const int verdict = verdictNumber(runner.score(), t);
         const QString expected =
             verdict == 0 ? kVerdictMark : br.verdicts[std::size_t(verdict - 1)];
         QCOMPARE(view.shown, expected);
