@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The printing module: the one part of the program that links Qt Print Support. The program loads
+// it on the first print (print_module_loader.cpp).
 #include "print_result.h"
 
 #include "ormik_config.h"
 
 #include <QLocale>
+#include <QObject>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTextCursor>
 #include <QTextDocument>
 
 namespace ormik {
+
+namespace {
 
 void printResult(QPrinter &printer, const PrintedResult &result)
 {
@@ -51,7 +56,7 @@ void printResult(QPrinter &printer, const PrintedResult &result)
     document.print(&printer);
 }
 
-bool printResultWithDialog(const PrintedResult &result, QWidget *parent)
+bool printWithSystemDialog(const PrintedResult &result, QWidget *parent)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QStringLiteral(ORMIK_PRODUCT_NAME " — ") + result.fileName);
@@ -63,4 +68,24 @@ bool printResultWithDialog(const PrintedResult &result, QWidget *parent)
     return true;
 }
 
+} // namespace
+
+class PrintModule : public QObject, public ResultPrinter {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID ORMIK_RESULT_PRINTER_IID)
+    Q_INTERFACES(ormik::ResultPrinter)
+
+public:
+    void print(QPrinter &printer, const PrintedResult &result) const override
+    {
+        printResult(printer, result);
+    }
+    bool printWithDialog(const PrintedResult &result, QWidget *parent) const override
+    {
+        return printWithSystemDialog(result, parent);
+    }
+};
+
 } // namespace ormik
+
+#include "print_result.moc"

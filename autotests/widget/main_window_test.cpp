@@ -113,6 +113,8 @@ void MainWindowTest::initTestCase()
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setQuitOnLastWindowClosed(false);
     s_defaultHandler = qInstallMessageHandler(quietOffscreenNotes);
+    // The printing module lies next to the program, not next to the tests.
+    QCoreApplication::addLibraryPath(QStringLiteral(ORMIK_PRINT_MODULE_DIR));
 }
 
 void MainWindowTest::init()
@@ -444,7 +446,10 @@ void MainWindowTest::printsTheLastVerdict()
     printer.setOutputFileName(pdf);
     PrintedResult result = *m_form->lastResult();
     result.finished = QDateTime(QDate(2026, 12, 22), QTime(14, 5));
-    printResult(printer, result);
+    // Through the module the program loads, as the print button does.
+    const ResultPrinter *module = resultPrinter();
+    QVERIFY2(module, "no printing module loads from " ORMIK_PRINT_MODULE_DIR);
+    module->print(printer, result);
 
     QProcess toText;
     toText.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
