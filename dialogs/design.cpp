@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "design.h"
 
-#include <QFontDatabase>
 #include <QIcon>
 #include <QPalette>
 #include <QPushButton>
@@ -20,7 +19,8 @@ QFont designFont(const FontSpec &wanted)
 {
     // The design's Windows fonts are seldom installed. Asking fontconfig for a missing family
     // costs a search at every start, and for "MS Sans Serif" it finds a wide sans that cuts
-    // captions; a face of the same widths, named directly, avoids both.
+    // captions; a face of the same widths, named directly, avoids both. So does not asking
+    // whether a family is there: every such question runs fontconfig's whole substitution.
     static const struct {
         QStringView family;
         QStringView stand_in;
@@ -32,12 +32,9 @@ QFont designFont(const FontSpec &wanted)
         {u"Tahoma", u"DejaVu Sans"},
     };
     QString family = wanted.family.toString();
-    if (!QFontDatabase::hasFamily(family)) {
-        for (const auto &standIn : kStandIns) {
-            if (wanted.family == standIn.family &&
-                QFontDatabase::hasFamily(standIn.stand_in.toString()))
-                family = standIn.stand_in.toString();
-        }
+    for (const auto &standIn : kStandIns) {
+        if (wanted.family == standIn.family)
+            family = standIn.stand_in.toString();
     }
     QFont font(family);
     font.setPointSizeF(wanted.points);
