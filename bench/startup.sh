@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Start-up time (process start to the first paint of the main window) and peak resident memory
 # of build/ormik against a plain Qt program with one widget and a label, run alternately on one
-# bare Xvfb display in one session bus, each run with a fresh runtime folder.
+# bare Xvfb display in one session bus, each run with a fresh runtime folder. The runtime folders
+# lie in turn on tmpfs (/dev/shm, as a desktop's /run/user/UID is) and on disk (in the build
+# folder): the single-instance guard's lock file is synced to its file system.
 #   bench/startup.sh [--runs N] [--summary FILE]
 # Builds what it needs in $ORMIK_BUILD_DIR (default build/). Needs Xvfb and dbus-run-session.
 set -eu
@@ -31,13 +33,14 @@ cmake --build "$build" -j"$(nproc)" --target ormik ormik_bench_baseline ormik_be
     >/dev/null
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/ormik-startup.XXXXXX")"
+on_disk="$(mktemp -d "$build/startup-runtime.XXXXXX")"
 xvfb=""
 cleanup() {
     if [ -n "$xvfb" ]; then
         kill "$xvfb" 2>/dev/null || true
         wait "$xvfb" 2>/dev/null || true
     fi
-    rm -rf "$work"
+    rm -rf "$work" "$on_disk"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -63,13 +66,27 @@ display=":$(head -n 1 "$work/display")"
 ormik_probes="481:581=ffe0c0,351:543=ffc0ff,631:253=ff0000"
 baseline_probes="481:581=ffe0c0"
 
+# Both kinds of runtime folder, where this machine has them.
+runtimes=""
+if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] && [ -w /dev/shm ]; then
+    runtimes="--runtime tmpfs=/dev/shm"
+else
+    echo "startup.sh: no tmpfs at /dev/shm; the runtime folder is measured on disk only" >&2
+fi
+if [ "$(stat -f -c %T "$on_disk")" != tmpfs ]; then
+    runtimes="$runtimes --runtime disk=$on_disk"
+else
+    echo "startup.sh: the build folder is on tmpfs; the runtime folder is measured there only" >&2
+    runtimes="$runtimes --runtime tmpfs=$on_disk"
+fi
+
 # The programs start in an empty folder: the main window's chooser is not opened, and nothing in
 # the folder the script was started from can change what they load. The session bus and the
 # accessibility bus it starts get a runtime folder of their own; each run gets a fresh one.
 mkdir -m 700 "$work/session" "$work/cwd"
 cd "$work/cwd"
 XDG_RUNTIME_DIR="$work/session" DISPLAY="$display" dbus-run-session -- \
-    "$build/bench/ormik_bench_startup" --runs "$runs" --summary "$work/figures" \
+    "$build/bench/ormik_bench_startup" --runs "$runs" --summary "$work/figures" $runtimes \
     ormik "$build/ormik" "$ormik_probes" \
     baseline "$build/bench/ormik_bench_baseline" "$baseline_probes" 2>"$work/runs" || {
     cat "$work/runs" >&2

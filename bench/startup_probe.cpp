@@ -5,15 +5,21 @@
 // compositor), each run with a fresh $XDG_RUNTIME_DIR, so that a single-instance guard never
 // finds the previous run's lock.
 //
+// Where that folder lies matters: a lock file there is synced to its file system, which costs
+// nothing on tmpfs (a desktop's /run/user/UID) and a disk write elsewhere. Each --runtime
+// NAME=FOLDER makes the fresh runtime folders inside FOLDER and measures every program there
+// too, its figures named after NAME; without it they go to $TMPDIR or /tmp.
+//
 // A window has shown when every probe pixel of the program has its colour on the root window.
 // Qt paints a window into its backing store and puts the whole of it on the screen at once, so
 // one pixel of the background and one of a control tell the first paint. The screen is read with
 // 1x1 GetImage requests every millisecond, which costs the X server next to nothing and makes the
 // figure precise to about a millisecond. Nothing in the programs is changed for the measurement.
-//   startup_probe [--runs N] [--warmup N] [--summary FILE] [--dump DIR]
+//   startup_probe [--runs N] [--warmup N] [--summary FILE] [--dump DIR] [--runtime NAME=FOLDER]...
 //                 NAME PROGRAM X:Y=RRGGBB[,X:Y=RRGGBB...] [NAME PROGRAM PROBES ...]
-// The programs run alternately, one warm-up run each first (font caches, the accessibility bus).
-// With two programs, the first is compared against the second as its baseline. --dump writes a
+// The programs and runtime folders run alternately, one warm-up run each first (font caches, the
+// accessibility bus). With two programs, the first is compared against the second as its
+// baseline, in each runtime folder. --dump writes a
 // PPM of the screen at the moment of the first paint of each program's last run, to check the
 // probes against.
 
@@ -38,6 +44,7 @@
 #include <dirent.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,13 +63,24 @@ struct Probe {
     std::uint32_t rgb = 0;
 };
 
+// The figures of one program in one runtime folder.
+struct Series {
+    std::vector<double> startupMs;
+    std::vector<double> cpuMs;
+    std::vector<long> peakKib;
+};
+
 struct Program {
     std::string name;
     std::string path;
     std::vector<Probe> probes;
-    std::vector<double> startupMs;
-    std::vector<double> cpuMs;
-    std::vector<long> peakKib;
+    std::vector<Series> series; // one for each runtime folder
+};
+
+// Where the fresh runtime folders of the runs are made.
+struct RuntimeParent {
+    std::string name; // empty for the one default folder
+    std::string folder;
 };
 
 struct Run {
@@ -229,14 +247,41 @@ void removeTree(const std::string &path)
     ::rmdir(path.c_str());
 }
 
-Run runOnce(Screen &screen, const Program &program, const std::string &dumpPath)
+// The kind of file system that holds `folder`, as the figures' readers know it.
+std::string fileSystemOf(const std::string &folder)
+{
+    struct statfs info {};
+    if (::statfs(folder.c_str(), &info) != 0)
+        fail("cannot look at " + folder + ": " + std::strerror(errno));
+    switch (static_cast<unsigned long>(info.f_type)) {
+    case 0x01021994:
+        return "tmpfs";
+    case 0xef53:
+        return "ext2/3/4";
+    case 0x9123683e:
+        return "btrfs";
+    case 0x58465342:
+        return "xfs";
+    case 0x794c7630:
+        return "overlayfs";
+    default: {
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "type 0x%lx", static_cast<unsigned long>(info.f_type));
+        return hex;
+    }
+    }
+}
+
+Run runOnce(Screen &screen, const Program &program, const RuntimeParent &parent,
+            const std::string &dumpPath)
 {
     if (screen.shows(program.probes))
         fail("the probes of " + program.name + " show before it starts: is the screen in use?");
 
-    char runtimeTemplate[] = "/tmp/ormik-startup-XXXXXX"; // mkdtemp makes it 0700, as required
-    if (!::mkdtemp(runtimeTemplate))
-        fail(std::string("mkdtemp: ") + std::strerror(errno));
+    // mkdtemp makes it 0700, as a runtime folder must be.
+    std::string runtimeTemplate = parent.folder + "/ormik-startup-XXXXXX";
+    if (!::mkdtemp(runtimeTemplate.data()))
+        fail("mkdtemp in " + parent.folder + ": " + std::strerror(errno));
     const std::string runtime = runtimeTemplate;
 
     std::vector<std::string> envStrings;
@@ -308,6 +353,7 @@ int main(int argc, char *argv[])
     int warmup = 1;
     std::string summaryPath;
     std::string dumpDir;
+    std::vector<RuntimeParent> parents;
     std::vector<Program> programs;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -320,6 +366,12 @@ int main(int argc, char *argv[])
             summaryPath = argv[++i];
         } else if (arg == "--dump" && hasValue) {
             dumpDir = argv[++i];
+        } else if (arg == "--runtime" && hasValue) {
+            const std::string value = argv[++i];
+            const std::size_t equals = value.find('=');
+            if (equals == 0 || equals == std::string::npos || equals + 1 == value.size())
+                fail("--runtime wants NAME=FOLDER, not " + value);
+            parents.push_back({value.substr(0, equals), value.substr(equals + 1)});
         } else if (i + 2 < argc && arg.rfind("--", 0) != 0) {
             Program program;
             program.name = arg;
@@ -331,67 +383,97 @@ int main(int argc, char *argv[])
             programs.push_back(std::move(program));
         } else {
             std::fprintf(stderr, "usage: startup_probe [--runs N] [--warmup N] [--summary FILE] "
-                                 "[--dump DIR] NAME PROGRAM X:Y=RRGGBB[,...] ...\n");
+                                 "[--dump DIR] [--runtime NAME=FOLDER]... "
+                                 "NAME PROGRAM X:Y=RRGGBB[,...] ...\n");
             return 2;
         }
     }
     if (programs.empty() || runs < 1 || warmup < 0)
         fail("needs at least one program and --runs of 1 or more");
+    if (parents.empty()) {
+        const char *tmpdir = std::getenv("TMPDIR");
+        parents.push_back({"", tmpdir && *tmpdir ? tmpdir : "/tmp"});
+    }
+    for (const RuntimeParent &parent : parents)
+        std::printf("runtime folders%s%s in %s (%s)\n", parent.name.empty() ? "" : " ",
+                    parent.name.c_str(), parent.folder.c_str(),
+                    fileSystemOf(parent.folder).c_str());
+    for (Program &program : programs)
+        program.series.resize(parents.size());
 
     Screen screen;
     for (int round = 0; round < warmup + runs; ++round) {
         // Every other round runs the programs in reverse order, so that neither always follows
-        // the other's teardown.
-        std::vector<Program *> order;
-        for (Program &program : programs)
-            order.push_back(&program);
+        // the other's teardown; the runtime folders take turns the same way.
+        std::vector<std::pair<Program *, std::size_t>> order;
+        for (std::size_t parent = 0; parent < parents.size(); ++parent) {
+            for (Program &program : programs)
+                order.emplace_back(&program, parent);
+        }
         if (round % 2)
             std::reverse(order.begin(), order.end());
-        for (Program *each : order) {
+        for (const auto &[each, parent] : order) {
             Program &program = *each;
+            const RuntimeParent &where = parents[parent];
+            const std::string label =
+                where.name.empty() ? program.name : program.name + " (" + where.name + ")";
             const bool last = round == warmup + runs - 1;
-            const std::string dump =
-                last && !dumpDir.empty() ? dumpDir + '/' + program.name + ".ppm" : std::string();
-            const Run run = runOnce(screen, program, dump);
+            const std::string suffix = where.name.empty() ? "" : "-" + where.name;
+            const std::string dump = last && !dumpDir.empty()
+                                         ? dumpDir + '/' + program.name + suffix + ".ppm"
+                                         : std::string();
+            const Run run = runOnce(screen, program, where, dump);
             std::fprintf(stderr, "%s run %d%s: %.1f ms (CPU %.1f ms), peak %ld KiB\n",
-                         program.name.c_str(), round + 1, round < warmup ? " (warm-up)" : "",
+                         label.c_str(), round + 1, round < warmup ? " (warm-up)" : "",
                          run.startupMs, run.cpuMs, run.peakKib);
             if (round < warmup)
                 continue;
-            program.startupMs.push_back(run.startupMs);
-            program.cpuMs.push_back(run.cpuMs);
-            program.peakKib.push_back(run.peakKib);
+            Series &series = program.series[parent];
+            series.startupMs.push_back(run.startupMs);
+            series.cpuMs.push_back(run.cpuMs);
+            series.peakKib.push_back(run.peakKib);
         }
     }
 
     std::ostringstream summary;
     summary.setf(std::ios::fixed);
-    summary.precision(1);
-    for (const Program &program : programs) {
-        const double ms = median(program.startupMs);
-        const double kib = median(program.peakKib);
-        const double cpu = median(program.cpuMs);
-        std::printf(
-            "%s: start-up %.1f ms (fastest %.1f, slowest %.1f), CPU %.1f ms, peak %.0f KiB, "
-            "medians of %d runs\n",
-            program.name.c_str(), ms,
-            *std::min_element(program.startupMs.begin(), program.startupMs.end()),
-            *std::max_element(program.startupMs.begin(), program.startupMs.end()), cpu, kib, runs);
-        summary << "startup_" << program.name << "_ms=" << ms << '\n'
-                << "startup_" << program.name << "_cpu_ms=" << cpu << '\n'
-                << "startup_" << program.name << "_peak_kib=" << kib << '\n';
-    }
-    if (programs.size() == 2) {
-        const double timeRatio = median(programs[0].startupMs) / median(programs[1].startupMs);
-        const double memoryRatio = median(programs[0].peakKib) / median(programs[1].peakKib);
-        const double cpuRatio = median(programs[0].cpuMs) / median(programs[1].cpuMs);
-        std::printf("%s against %s: start-up %.3f times, CPU %.3f times, peak memory %.3f times\n",
-                    programs[0].name.c_str(), programs[1].name.c_str(), timeRatio, cpuRatio,
-                    memoryRatio);
-        summary.precision(3);
-        summary << "startup_time_ratio=" << timeRatio << '\n'
-                << "startup_cpu_ratio=" << cpuRatio << '\n'
-                << "startup_memory_ratio=" << memoryRatio << '\n';
+    for (std::size_t parent = 0; parent < parents.size(); ++parent) {
+        const std::string &where = parents[parent].name;
+        // Figures of the default folder keep their plain names.
+        const std::string key = where.empty() ? "startup_" : "startup_" + where + "_";
+        const std::string in = where.empty() ? "" : " (" + where + ")";
+        summary.precision(1);
+        for (const Program &program : programs) {
+            const Series &series = program.series[parent];
+            const double ms = median(series.startupMs);
+            const double kib = median(series.peakKib);
+            const double cpu = median(series.cpuMs);
+            std::printf(
+                "%s%s: start-up %.1f ms (fastest %.1f, slowest %.1f), CPU %.1f ms, peak %.0f KiB, "
+                "medians of %d runs\n",
+                program.name.c_str(), in.c_str(), ms,
+                *std::min_element(series.startupMs.begin(), series.startupMs.end()),
+                *std::max_element(series.startupMs.begin(), series.startupMs.end()), cpu, kib,
+                runs);
+            summary << key << program.name << "_ms=" << ms << '\n'
+                    << key << program.name << "_cpu_ms=" << cpu << '\n'
+                    << key << program.name << "_peak_kib=" << kib << '\n';
+        }
+        if (programs.size() == 2) {
+            const Series &first = programs[0].series[parent];
+            const Series &second = programs[1].series[parent];
+            const double timeRatio = median(first.startupMs) / median(second.startupMs);
+            const double memoryRatio = median(first.peakKib) / median(second.peakKib);
+            const double cpuRatio = median(first.cpuMs) / median(second.cpuMs);
+            std::printf(
+                "%s against %s%s: start-up %.3f times, CPU %.3f times, peak memory %.3f times\n",
+                programs[0].name.c_str(), programs[1].name.c_str(), in.c_str(), timeRatio, cpuRatio,
+                memoryRatio);
+            summary.precision(3);
+            summary << key << "time_ratio=" << timeRatio << '\n'
+                    << key << "cpu_ratio=" << cpuRatio << '\n'
+                    << key << "memory_ratio=" << memoryRatio << '\n';
+        }
     }
     if (!summaryPath.empty()) {
         std::ofstream out(summaryPath);
