@@ -3,7 +3,52 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QIconEngine>
 #include <QStyleFactory>
+
+#include <optional>
+
+namespace {
+
+// The program's icon, read from its pictures only when a window first draws it. QIcon::addFile()
+// decodes a picture at once, and the first picture read probes every image plugin; the main
+// window, which starts alone, never shows the icon.
+class LazyIconEngine : public QIconEngine {
+public:
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    // Known without reading: a window system asks for them to pick the pictures it wants.
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return {QSize(16, 16), QSize(32, 32)};
+    }
+    QIconEngine *clone() const override { return new LazyIconEngine; }
+
+private:
+    // Title bars need no more than these two sizes.
+    QIcon &icon()
+    {
+        if (!m_icon) {
+            m_icon.emplace();
+            m_icon->addFile(QStringLiteral(":/app16.png"), QSize(16, 16));
+            m_icon->addFile(QStringLiteral(":/app.png"), QSize(32, 32));
+        }
+        return *m_icon;
+    }
+    std::optional<QIcon> m_icon;
+};
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -14,14 +59,12 @@ int main(int argc, char *argv[])
     // program ends only by its exit button.
     QApplication::setQuitOnLastWindowClosed(false);
     // Windows without an icon of their own (the guard's message, the print dialog) take this one.
-    // Title bars need no more than these two sizes, and naming the sizes lets QIcon load each
-    // picture only when it is drawn, not at start.
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/app16.png"), QSize(16, 16));
-    icon.addFile(QStringLiteral(":/app.png"), QSize(32, 32));
-    QApplication::setWindowIcon(icon);
+    QApplication::setWindowIcon(QIcon(new LazyIconEngine));
 
     ormik::MainWindow form;
+    // No title bar and no taskbar button show the main window's icon; without one of its own it
+    // would take the program's and have it read at start.
+    form.setWindowIcon(QIcon());
     if (!form.Form_Load())
         return 0;
     form.show();
