@@ -48,6 +48,16 @@ private:
     std::optional<QIcon> m_icon;
 };
 
+// An icon that draws nothing, for a window that shows no icon.
+class BlankIconEngine : public QIconEngine {
+public:
+    void paint(QPainter *, const QRect &, QIcon::Mode, QIcon::State) override {}
+    QPixmap pixmap(const QSize &, QIcon::Mode, QIcon::State) override { return {}; }
+    // Not null, or the window would take the program's icon after all.
+    bool isNull() override { return false; }
+    QIconEngine *clone() const override { return new BlankIconEngine; }
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -58,13 +68,15 @@ int main(int argc, char *argv[])
     // The main window is a tool window, which Qt does not count as a window for quitting: the
     // program ends only by its exit button.
     QApplication::setQuitOnLastWindowClosed(false);
-    // Windows without an icon of their own (the guard's message, the print dialog) take this one.
-    QApplication::setWindowIcon(QIcon(new LazyIconEngine));
 
     ormik::MainWindow form;
-    // No title bar and no taskbar button show the main window's icon; without one of its own it
-    // would take the program's and have it read at start.
-    form.setWindowIcon(QIcon());
+    // The main window has no title bar and no taskbar button to show an icon. Without one of its
+    // own it would take the program's and have its pictures read at start, so it gets a blank
+    // one, and the program's is set only once the main window exists (its constructor already
+    // makes the platform window, which takes whatever icon there is at that moment).
+    form.setWindowIcon(QIcon(new BlankIconEngine));
+    // Windows without an icon of their own (the guard's message, the print dialog) take this one.
+    QApplication::setWindowIcon(QIcon(new LazyIconEngine));
     if (!form.Form_Load())
         return 0;
     form.show();
