@@ -46,6 +46,14 @@ const ResultPrinter *resultPrinter()
     return printer;
 }
 
+bool printResult(QPrinter &printer, const PrintedResult &result)
+{
+    const ResultPrinter *module = resultPrinter();
+    if (module)
+        module->print(printer, result);
+    return module;
+}
+
 bool printResultWithDialog(const PrintedResult &result, QWidget *parent)
 {
     const ResultPrinter *printer = resultPrinter();

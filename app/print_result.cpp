@@ -16,7 +16,7 @@ namespace ormik {
 
 namespace {
 
-void printResult(QPrinter &printer, const PrintedResult &result)
+void printOnOnePage(QPrinter &printer, const PrintedResult &result)
 {
     // Built block by block from plain text, so that nothing in a verdict is taken for markup.
     QTextDocument document;
@@ -64,7 +64,7 @@ bool printWithSystemDialog(const PrintedResult &result, QWidget *parent)
     dialog.setWindowTitle(QStringLiteral("Распечатка результатов"));
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    printResult(printer, result);
+    printOnOnePage(printer, result);
     return true;
 }
 
@@ -78,7 +78,7 @@ class PrintModule : public QObject, public ResultPrinter {
 public:
     void print(QPrinter &printer, const PrintedResult &result) const override
     {
-        printResult(printer, result);
+        printOnOnePage(printer, result);
     }
     bool printWithDialog(const PrintedResult &result, QWidget *parent) const override
     {

@@ -36,8 +36,9 @@ public:
 // order; nullptr when none holds a module that loads.
 const ResultPrinter *resultPrinter();
 
-// Prints through the printing module's dialog; false when the user cancelled or the module is
-// missing.
+// Through the printing module: false when it is missing.
+bool printResult(QPrinter &printer, const PrintedResult &result);
+// Through the printing module's dialog; false when the user cancelled or the module is missing.
 bool printResultWithDialog(const PrintedResult &result, QWidget *parent);
 
 } // namespace ormik

@@ -447,9 +447,7 @@ void MainWindowTest::printsTheLastVerdict()
     PrintedResult result = *m_form->lastResult();
     result.finished = QDateTime(QDate(2026, 12, 22), QTime(14, 5));
     // Through the module the program loads, as the print button does.
-    const ResultPrinter *module = resultPrinter();
-    QVERIFY2(module, "no printing module loads from " ORMIK_PRINT_MODULE_DIR);
-    module->print(printer, result);
+    QVERIFY2(printResult(printer, result), "no printing module loads from " ORMIK_PRINT_MODULE_DIR);
 
     QProcess toText;
     toText.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
