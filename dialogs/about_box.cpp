@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "about_box.h"
 
-#include "design.h"
+#include "window_kit.h"
 #include "ormik_config.h"
 
 #include <QLabel>
