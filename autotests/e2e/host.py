@@ -7,7 +7,8 @@ import shutil
 import tempfile
 
 
-def _children(pid):
+def children(pid):
+    """The pids of the process's children, of all its threads."""
     found = []
     try:
         for task in os.listdir(f"/proc/{pid}/task"):
@@ -18,7 +19,8 @@ def _children(pid):
     return found
 
 
-def _wait_channel(pid):
+def wait_channel(pid):
+    """Where in the kernel the process sleeps; empty once it is gone."""
     try:
         with open(f"/proc/{pid}/wchan") as file:
             return file.read().strip()

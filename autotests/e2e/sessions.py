@@ -10,7 +10,7 @@ import tempfile
 import time
 
 from harness import Failure, check, wait_for
-from host import _children, _wait_channel
+from host import children, wait_channel
 from xwindows import XWindows
 
 SCREEN = "1280x1024x24"
@@ -195,7 +195,7 @@ class Session(XWindows):
             # start after the others; a shell waiting on a pipe sleeps in the kernel's pipe read
             # (named pipe_read, pipe_wait or anon_pipe_read, by kernel version).
             def blocked():
-                return all("pipe" in _wait_channel(copy.pid) for copy in copies)
+                return all("pipe" in wait_channel(copy.pid) for copy in copies)
             wait_for(f"{count} copies to wait for their release", blocked, timeout=20,
                      interval=0.02)
             os.write(write_end, b"go\n" * count)
@@ -222,7 +222,7 @@ class Traced:
         def child():
             check(launcher.poll() is None, f"the launcher ended with status "
                   f"{launcher.returncode}: {session.program_log(launcher)}")
-            for pid in _children(launcher.pid):
+            for pid in children(launcher.pid):
                 try:
                     if os.path.realpath(f"/proc/{pid}/exe") == real:
                         return pid
@@ -241,14 +241,3 @@ class Traced:
 
     def wait(self, timeout=None):
         return self.launcher.wait(timeout)
-
-
-def _children(pid):
-    found = []
-    try:
-        for task in os.listdir(f"/proc/{pid}/task"):
-            with open(f"/proc/{pid}/task/{task}/children") as file:
-                found += [int(each) for each in file.read().split()]
-    except OSError:
-        pass
-    return found
