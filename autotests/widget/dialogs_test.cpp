@@ -686,10 +686,14 @@ void DialogsTest::closingOptionsDialogDestroysIt()
                           Qt::LeftButton);
     else
         QVERIFY(options->close());
-    QTRY_VERIFY(options.isNull());
+    // Qt destroys the closed window only later; asked for again before that, the user gets a
+    // new one, not the old one raised just before it vanishes.
     QVERIFY(!dialogs.options());
-
-    OptionsDialog *again = dialogs.showOptions();
+    const QPointer<OptionsDialog> again = dialogs.showOptions();
+    QVERIFY(again != options);
+    QTRY_VERIFY(options.isNull());
+    QVERIFY(again && again->isVisible());
+    QCOMPARE(dialogs.options(), again.data());
     for (const char *name : {"Check1", "Check2", "Check3"})
         QVERIFY(!again->findChild<QCheckBox *>(QLatin1StringView(name))->isChecked());
 }
