@@ -171,7 +171,7 @@ MainWindow::MainWindow(QWidget *parent)
     setGeometry(kForm);
     setFixedSize(kForm.size());
     fillBackground(this, kFormBack);
-    setCursor(QCursor(QPixmap(kCursor), kCursorHotSpot.x(), kCursorHotSpot.y()));
+    setCursor(QCursor(picture(kCursor), kCursorHotSpot.x(), kCursorHotSpot.y()));
     buildControls();
     setUpKeyboard();
     setText(kStartNotice);
@@ -209,7 +209,7 @@ void MainWindow::buildControls()
         button->setAccessibleName(button->toolTip());
         button->setGeometry(twipsRect(tool.left, kToolTop, kToolSize, kToolSize));
         setFaceColour(button, QColor(kStripBack), ButtonEdge::Raised, false);
-        button->setIcon(QIcon(QString::fromLatin1(tool.picture)));
+        button->setIcon(QIcon(picture(QString::fromLatin1(tool.picture))));
         button->setIconSize(tool.pictureSize);
         button->setCursor(Qt::ArrowCursor);
         keepPresses(button);

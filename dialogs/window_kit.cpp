@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QIcon>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPalette>
@@ -222,6 +223,14 @@ void useResources()
 {
     static const bool initialised = (initResources(), true);
     Q_UNUSED(initialised);
+}
+
+QPixmap picture(const QString &resource)
+{
+    useResources();
+    QImageReader reader(resource, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
 }
 
 bool isClosedForGood(const QWidget *window)

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPixmap>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -58,6 +59,10 @@ void bringToFront(QWidget *window);
 // library that ends up inside the static libraries, and naming their initialiser makes the
 // linker keep them in every program that links one.
 void useResources();
+
+// A compiled-in PNG picture. A picture read by its file name alone first loads every installed
+// image plugin to ask whether it reads the file; naming the format spares a start that cost.
+QPixmap picture(const QString &resource);
 
 // What every window here shares: its design name, caption, icon of 32 and 16 pixels, back colour
 // and dialog font, and that closing it destroys it. Every window calls this before it shows any

@@ -251,6 +251,12 @@ void MainWindowTest::startState()
         QCOMPARE(cursor.hotSpot(), QPoint(1, 1));
         QCOMPARE(cursor.pixmap().size(), QSize(32, 32));
     }
+    // Each tool button's picture is read at its size (the printer's is 33 x 31).
+    for (const char *name :
+         {"Command2", "Command5", "Command4", "Command3", "Command6", "Command7"}) {
+        const auto *button = control<QPushButton>(QString::fromLatin1(name));
+        QCOMPARE(button->icon().availableSizes(), QList<QSize>{button->iconSize()});
+    }
     QVERIFY(openResultWindows().isEmpty());
 }
 
