@@ -10,7 +10,7 @@
 set -eu
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ORMIK_BUILD_DIR:-$top/build}"
-runs=21
+runs=51
 summary=""
 while [ $# -gt 0 ]; do
     case "$1" in
