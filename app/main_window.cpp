@@ -445,6 +445,14 @@ void MainWindow::repaint()
     QWidget::repaint();
 }
 
+void MainWindow::showFault(const QString &message)
+{
+    setText(message);
+    // The print button prints the verdict of the test just taken or nothing: an earlier test's
+    // verdict would pass for this one's.
+    m_lastResult.reset();
+}
+
 void MainWindow::Command1_Click() {}
 
 void MainWindow::Command2_Click()

@@ -56,6 +56,7 @@ public:
     bool setClipboardText(const QString &text) override;
     void showResultWindow() override;
     void repaint() override;
+    void showFault(const QString &message) override;
 
 public slots:
     // Shapes the window and runs the single-instance guard. Returns false when another copy

@@ -89,6 +89,7 @@ private slots:
     void hugeFieldIsShownCutButKeptWhole();
     void resultWindowKeepsItsTextBoxInPlace();
     void printsTheLastVerdict();
+    void faultyTestGivesNoVerdict();
     void guardRefusesASecondLockWhileHeld();
     void guardReclaimsTheLockOfAKilledCopy();
     void guardTakesOverADamagedLockFile_data();
@@ -101,7 +102,7 @@ private:
         return name == QLatin1String("Form1") ? qobject_cast<T *>(m_form.get())
                                               : m_form->findChild<T *>(name);
     }
-    void openTest();
+    void openTest(const QString &file = kTest);
     void press(const QString &name);
 
     std::unique_ptr<MainWindow> m_form;
@@ -350,10 +351,10 @@ void MainWindowTest::textComesBackUnchanged()
     QVERIFY(m_form->text().endsWith(u'z'));
 }
 
-void MainWindowTest::openTest()
+void MainWindowTest::openTest(const QString &file)
 {
     m_form->channel().close();
-    QCOMPARE(m_form->channel().open(fixtures::buffer(fixtures::cp1251(kTest)), "t.tst"),
+    QCOMPARE(m_form->channel().open(fixtures::buffer(fixtures::cp1251(file)), "t.tst"),
              InputChannel::OpenError::None);
     m_form->armQuestionnaire();
 }
@@ -455,6 +456,42 @@ void MainWindowTest::printsTheLastVerdict()
                                     QStringLiteral("22 декабря 2026, 14:05"),
                                     QStringLiteral("Итог 3, строка 1"), QStringLiteral("строка 2")})
         QVERIFY2(text.contains(expected), qPrintable(expected + " not in: " + text));
+}
+
+// After a good test, a test whose score falls between the bands: the taker reads why there is no
+// verdict, and neither the clipboard, nor the result window, nor the print button passes the
+// earlier verdict or the verdict record's mark off as this test's verdict.
+void MainWindowTest::faultyTestGivesNoVerdict()
+{
+    openTest();
+    press("Command8");
+    press("Check1");
+    press("Command8");
+    press("Command8");
+    QCOMPARE(m_form->text(), QStringLiteral("Итог 2"));
+    QVERIFY(m_form->lastResult());
+    ResultWindow *window = ResultWindow::shared();
+    QVERIFY(window);
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    openTest(QString(kTest).replace(QStringLiteral("5,10,15,15,25"),
+                                    QStringLiteral("5,100,200,300,400")));
+    press("Command8");
+    press("Check1");
+    press("Command8");
+    press("Command8");
+    const QString shown = control<QPlainTextEdit>(QStringLiteral("Text1"))->toPlainText();
+    QVERIFY2(shown.startsWith(QStringLiteral("Этот файл теста не даёт здесь вывода")),
+             qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("(10)")) &&
+                 shown.contains(QStringLiteral("ormik-check")),
+             qPrintable(shown));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Итог 2"));
+    QVERIFY(openResultWindows().isEmpty());
+    QVERIFY(!m_form->lastResult());
+    QCOMPARE(control<QPushButton>(QStringLiteral("Command8"))->text(),
+             QStringLiteral("Выберите следующий тест"));
 }
 
 void MainWindowTest::hugeFieldIsShownCutButKeptWhole()
