@@ -155,6 +155,19 @@ protected:
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
 };
 
+// The step button. The second click of a double-click is the same intent as the first, not a
+// second step: taken as one, it would skip a question the taker never saw. Qt delivers that
+// click as a double-click event, which a button otherwise treats as a fresh press; here it is
+// swallowed, so the release that follows finds the button up and clicks nothing. Presses at a
+// normal pace, the keyboard and the accessible press action are untouched.
+class StepButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
+};
+
 bool isEnterKey(const QKeyEvent &event)
 {
     return (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) &&
@@ -286,7 +299,7 @@ void MainWindow::buildControls()
         m_options[i] = option;
     }
 
-    m_command8 = new QPushButton(kCommand8Caption, this);
+    m_command8 = new StepButton(kCommand8Caption, this);
     m_command8->setObjectName(QStringLiteral("Command8"));
     m_command8->setGeometry(kCommand8);
     m_command8->setStyleSheet(buttonStyleSheet(kCommand8Back));

@@ -90,6 +90,7 @@ private slots:
     void resultWindowKeepsItsTextBoxInPlace();
     void printsTheLastVerdict();
     void faultyTestGivesNoVerdict();
+    void doubleClickTakesOneStep();
     void guardRefusesASecondLockWhileHeld();
     void guardReclaimsTheLockOfAKilledCopy();
     void guardTakesOverADamagedLockFile_data();
@@ -492,6 +493,43 @@ void MainWindowTest::faultyTestGivesNoVerdict()
     QVERIFY(!m_form->lastResult());
     QCOMPARE(control<QPushButton>(QStringLiteral("Command8"))->text(),
              QStringLiteral("Выберите следующий тест"));
+}
+
+// A double-click on the step button is one step; a click at a normal pace after it, Space, Enter
+// and the accessible press action each take one step more.
+void MainWindowTest::doubleClickTakesOneStep()
+{
+    auto *step = control<QPushButton>(QStringLiteral("Command8"));
+    openTest(QStringLiteral("\"Вопрос 1\",\"А\",1,\"Б\",2,\"В\",3\r\n"
+                            "\"Вопрос 2\",\"А\",1,\"Б\",2,\"В\",3\r\n"
+                            "\"Вопрос 3\",\"А\",1,\"Б\",2,\"В\",3\r\n"
+                            "\"Вопрос 4\",\"А\",1,\"Б\",2,\"В\",3\r\n"
+                            "\"Вопрос 5\",\"А\",1,\"Б\",2,\"В\",3\r\n"
+                            "\"Вопрос 6\",\"А\",1,\"Б\",2,\"В\",3\r\n"));
+    const QPoint at(step->width() - 10, 10);
+    // As Qt delivers a double-click: press, release, double-click, release.
+    QTest::mouseClick(step, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(step, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(step, Qt::LeftButton, {}, at);
+    QCOMPARE(m_form->text(), QStringLiteral("Вопрос 1"));
+    QVERIFY(!step->isDown());
+
+    QTest::mouseClick(step, Qt::LeftButton, {}, at);
+    QCOMPARE(m_form->text(), QStringLiteral("Вопрос 2"));
+    step->setFocus();
+    QTest::keyClick(step, Qt::Key_Space);
+    QCOMPARE(m_form->text(), QStringLiteral("Вопрос 3"));
+    QTest::keyClick(step, Qt::Key_Return);
+    QCOMPARE(m_form->text(), QStringLiteral("Вопрос 4"));
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(step);
+    QVERIFY(accessible && accessible->actionInterface());
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(m_form->text(), QStringLiteral("Вопрос 5")); // an animated click, a moment later
+    // A second double-click later is again one step.
+    QTest::mouseClick(step, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(step, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(step, Qt::LeftButton, {}, at);
+    QCOMPARE(m_form->text(), QStringLiteral("Вопрос 6"));
 }
 
 void MainWindowTest::hugeFieldIsShownCutButKeptWhole()
