@@ -508,9 +508,10 @@ void MainWindow::Command8_Click()
 void MainWindow::Form_MouseDown(QMouseEvent *event)
 {
     event->accept();
-    if (startSystemMove(this, event->button()))
+    if (startSystemMove(this, event->button()) != SystemMove::NotAvailable)
         return;
     m_dragging = true;
+    m_dragButton = event->button();
     m_dragOffset = event->globalPosition().toPoint() - pos();
 }
 
@@ -521,13 +522,17 @@ void MainWindow::mousePressEvent(QMouseEvent *event)
 
 void MainWindow::mouseMoveEvent(QMouseEvent *event)
 {
+    // Moving by hand follows the pointer only while the button that began it is held; a release
+    // that never reached the window (taken by a grab elsewhere) ends it too.
+    if (m_dragging && !(event->buttons() & m_dragButton))
+        m_dragging = false;
     if (m_dragging)
         move(event->globalPosition().toPoint() - m_dragOffset);
 }
 
 void MainWindow::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->buttons() == Qt::NoButton)
+    if (event->button() == m_dragButton || event->buttons() == Qt::NoButton)
         m_dragging = false;
 }
 

@@ -108,6 +108,7 @@ private:
 
     // Moving by hand, where the window manager cannot move the window (or there is none).
     bool m_dragging = false;
+    Qt::MouseButton m_dragButton = Qt::NoButton;
     QPoint m_dragOffset;
 };
 
