@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "main_window.h"
 
+#include "chooser_dialog.h"
 #include "design.h"
 #include "dialogs.h"
 // dialogs.h returns its QPointer members from inline accessors, which need the complete types.
@@ -374,12 +375,14 @@ QRegion MainWindow::outline()
                    Qt::OddEvenFill);
 }
 
-bool MainWindow::Form_Load()
+bool MainWindow::Form_Load(const std::function<bool()> &handOver)
 {
     // The mask is in device-independent pixels, so it scales with the display as the controls do.
     setMask(outline());
     if (m_guard.acquire() != SingleInstanceGuard::Result::HeldByAnotherCopy)
         return true;
+    if (handOver && handOver())
+        return false;
     QMessageBox box(QMessageBox::Warning, kGuardTitle, kGuardText, QMessageBox::Ok);
     box.exec();
     return false;
@@ -395,6 +398,30 @@ void MainWindow::armQuestionnaire()
     // hand the focus back, the main window takes it, on the step button: Enter starts the test.
     m_command8->setFocus(Qt::OtherFocusReason);
     activateWindow();
+}
+
+QString MainWindow::openQuestionnaire(const QString &path)
+{
+    const InputChannel::OpenError error = m_channel.replace(path);
+    if (error != InputChannel::OpenError::None) {
+        const QFileInfo file(path);
+        if (!file.exists())
+            return QStringLiteral("нет такого файла");
+        if (file.isDir())
+            return QStringLiteral("это папка, а не файл теста");
+        if (error == InputChannel::OpenError::NotRegularFile)
+            return QStringLiteral("это не обычный файл");
+        if (!file.isReadable())
+            return QStringLiteral("нет права читать файл");
+        return QStringLiteral("не удаётся открыть файл");
+    }
+    // As after the chooser's confirm, which hides the chooser; it keeps its state.
+    if (QWidget *chooser = m_dialogs->chooser(); chooser && chooser->isVisible())
+        chooser->hide();
+    show();
+    raise();
+    armQuestionnaire();
+    return QString();
 }
 
 QString MainWindow::text() const

@@ -41,5 +41,109 @@ def fast_click_under_openbox(program, examples):
                  timeout=5)
 
 
+SAMPLE = "stress.tst"
+
+
+def _step_button(app, caption):
+    import a11y
+    return a11y.wait_find(app, f"the step button reading {caption!r}",
+                          role=a11y.Role.PUSH_BUTTON, name=caption)
+
+
+def _text_area(app):
+    import a11y
+    return a11y.wait_find(app, "the text area", roles=(a11y.Role.TEXT, a11y.Role.ENTRY))
+
+
+def _start_with(session, argv, cwd, accessibility=True, runtime_dir=None):
+    """The program started with arguments, as a file manager or a shell starts it."""
+    env = {}
+    if accessibility:
+        env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        import a11y
+        a11y.applications()
+    if runtime_dir:
+        env["XDG_RUNTIME_DIR"] = runtime_dir
+    return session.start("ormik", [session.program, *argv], cwd=cwd, env=env)
+
+
+def file_on_the_command_line(program, examples):
+    """`ormik FILE.tst`, by a name relative to the folder it starts in: the test is open and the
+    step button armed; a press shows the test's first question."""
+    import a11y
+    first_question = e2e.TstFile(os.path.join(examples, SAMPLE)).questions[0][0]
+    with e2e.Session(program, name="argument") as session:
+        process = _start_with(session, [SAMPLE], cwd=examples)
+        window = session.wait_main_window(process)
+        app = a11y.wait_application(process.pid)
+        button = _step_button(app, "Начать тестирование")
+        check(a11y.enabled(button), "the step button is armed but not enabled")
+        session.click(window, *e2e.COMMAND8)
+        text = _text_area(app)
+        wait_for(f"the text area to show the first question {first_question!r}",
+                 lambda: e2e.same_text(a11y.text(text), first_question), timeout=10)
+        check(process.poll() is None, "the program ended after the first step")
+
+
+def unopenable_file_on_the_command_line(program, examples):
+    """A file that cannot be opened: the program starts as without one, and says why on its
+    standard error."""
+    import a11y
+    with e2e.Session(program, name="bad-argument") as session:
+        folder = session.folder("tests")
+        process = _start_with(session, [os.path.join(folder, "missing.tst")], cwd=folder)
+        session.wait_main_window(process)
+        app = a11y.wait_application(process.pid)
+        button = _step_button(app, "Выбери файл теста")
+        check(not a11y.enabled(button), "the step button is enabled with no test open")
+        wait_for("the program to say on standard error why the file did not open",
+                 lambda: "missing.tst: нет такого файла" in session.program_log(process),
+                 timeout=5)
+
+
+def file_handed_to_the_running_copy(program, examples):
+    """With a copy running, `ormik FILE.tst` hands the file to it and ends at once without the
+    guard's message; the running copy opens it, arms the step button and comes to the front.
+    A file it cannot open is reported by the second copy, and the running copy is unchanged."""
+    import a11y
+    with e2e.Session(program, window_manager=True, name="handover") as session:
+        runtime = session.new_runtime_dir()
+        first = _start_with(session, [], cwd=examples, runtime_dir=runtime)
+        main = session.wait_main_window(first)
+        app = a11y.wait_application(first.pid)
+        _step_button(app, "Выбери файл теста")
+        # Something else has the focus when the file comes, as a file manager would.
+        other = session.start("xmessage", ["xmessage", "-geometry", "+0+0", "elsewhere"])
+        other_window = session.wait_window("xmessage")
+        session.x(["xdotool", "windowactivate", "--sync", str(other_window)], check_status=False)
+
+        def active():
+            out = session.x(["xdotool", "getactivewindow"], check_status=False).strip()
+            return out and session.toplevel(int(out)) == session.toplevel(main)
+        wait_for("another window to have the focus", lambda: not active(), timeout=5)
+
+        second = _start_with(session, [SAMPLE], cwd=examples, accessibility=False,
+                             runtime_dir=runtime)
+        status = session.wait_exit(second, "the second copy that handed over its file", 10)
+        check(status == 0, f"the second copy ended with status {status}: "
+              f"{session.program_log(second)}")
+        check(not session.windows(name=e2e.GUARD_TITLE), "a guard's message is shown")
+        button = _step_button(app, "Начать тестирование")
+        check(a11y.enabled(button), "the handed-over test left the step button disabled")
+        wait_for("the running copy to come to the front", active, timeout=5)
+
+        third = _start_with(session, [os.path.join(examples, "missing.tst")], cwd=examples,
+                            accessibility=False, runtime_dir=runtime)
+        status = session.wait_exit(third, "the copy that handed over a missing file", 10)
+        check(status == 1, f"the copy that handed over a missing file ended with {status}")
+        check("missing.tst: нет такого файла" in session.program_log(third),
+              f"it did not say why: {session.program_log(third)!r}")
+        check(not session.windows(name=e2e.GUARD_TITLE), "a guard's message is shown")
+        check(a11y.name_of(button) == "Начать тестирование",
+              "the running copy's step button changed after a file it could not open")
+        check(first.poll() is None, "the running copy ended")
+
+
 if __name__ == "__main__":
-    sys.exit(e2e.main([fast_click_under_openbox]))
+    sys.exit(e2e.main([fast_click_under_openbox, file_on_the_command_line,
+                       unopenable_file_on_the_command_line, file_handed_to_the_running_copy]))
