@@ -20,6 +20,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPolygon>
 #include <QPushButton>
@@ -210,7 +212,13 @@ MainWindow::MainWindow(QWidget *parent)
     // The system neither centres nor cascades the window: it stands where it was designed to.
     setGeometry(kForm);
     setFixedSize(kForm.size());
-    fillBackground(this, kFormBack);
+    // Where the mask cuts nothing that shows, the window paints its outline itself (paintEvent)
+    // and leaves the rest of its rectangle see-through.
+    m_paintsOutline = maskLeavesPaintingToWindow();
+    if (m_paintsOutline)
+        setAttribute(Qt::WA_TranslucentBackground);
+    else
+        fillBackground(this, kFormBack);
     setCursor(QCursor(QPixmap(kCursor), kCursorHotSpot.x(), kCursorHotSpot.y()));
     buildControls();
     setUpKeyboard();
@@ -561,6 +569,15 @@ void MainWindow::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == m_dragButton || event->buttons() == Qt::NoButton)
         m_dragging = false;
+}
+
+void MainWindow::paintEvent(QPaintEvent *event)
+{
+    if (!m_paintsOutline)
+        return QWidget::paintEvent(event);
+    QPainter painter(this);
+    painter.setClipRegion(outline() & event->region());
+    painter.fillRect(rect(), QColor(kFormBack));
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -84,6 +84,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -112,6 +113,8 @@ private:
     std::optional<PrintedResult> m_lastResult;
 
     // Moving by hand, where the window manager cannot move the window (or there is none).
+    bool m_paintsOutline = false; // see paintEvent
+
     bool m_dragging = false;
     Qt::MouseButton m_dragButton = Qt::NoButton;
     QPoint m_dragOffset;

@@ -19,6 +19,11 @@
 
 namespace ormik {
 
+bool maskLeavesPaintingToWindow()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 #ifdef ORMIK_HAVE_XCB
 namespace {
 

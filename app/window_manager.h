@@ -14,6 +14,11 @@ namespace ormik {
 // _NET_WM_STATE_SKIP_TASKBAR, which Qt keeps when it sets the window's state at mapping.
 void hideFromTaskbar(QWidget *window);
 
+// Whether a window's mask only decides where it takes the mouse, not what shows of it: so on
+// Wayland, where a window that is to look cut must paint only its outline on a translucent
+// background.
+bool maskLeavesPaintingToWindow();
+
 enum class SystemMove {
     Started,      // the window manager moves the window until the button is released
     ButtonUp,     // the button was released before the move could start: nothing to move
