@@ -221,6 +221,15 @@ MainWindow::MainWindow(QWidget *parent)
         fillBackground(this, kFormBack);
     setCursor(QCursor(QPixmap(kCursor), kCursorHotSpot.x(), kCursorHotSpot.y()));
     buildControls();
+    if (m_paintsOutline) {
+        // Nor does the mask cut the controls that overhang the outline (the strip, the title
+        // button): each is cut to it by a mask of its own.
+        for (QWidget *control : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            const QRegion inside = outline().translated(-control->pos()) & control->rect();
+            if (inside != QRegion(control->rect()))
+                control->setMask(inside);
+        }
+    }
     setUpKeyboard();
     setText(kStartNotice);
     hideFromTaskbar(this);
