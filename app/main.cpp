@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QStyleFactory>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -82,7 +83,9 @@ int main(int argc, char *argv[])
 
     ormik::InstanceHandover handover(
         [&form](const QString &path) { return form.openQuestionnaire(path); });
-    handover.listen();
+    // Once the window is up: nothing is handed over before, and a copy that tries meanwhile
+    // tries again.
+    QTimer::singleShot(0, &handover, [&handover] { handover.listen(); });
 
     form.show();
     if (!commandLine.file.isEmpty()) {

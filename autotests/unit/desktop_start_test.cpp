@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QtEndian>
 
 using namespace ormik;
@@ -58,6 +59,7 @@ private slots:
     void handOverDropsASilentCaller();
     void handOverTakesOverAStaleSocket();
     void handOverWithoutRunningCopy();
+    void sendToARunningCopy();
 };
 
 void DesktopStartTest::platform_data()
@@ -194,6 +196,45 @@ void DesktopStartTest::handOverWithoutRunningCopy()
     QCOMPARE(InstanceHandover::send("/a.tst", nullptr, QDir(folder.path()).filePath("none")),
              InstanceHandover::Sent::NoCopy);
     QCOMPARE(InstanceHandover::send("/a.tst", nullptr, QString()), InstanceHandover::Sent::NoCopy);
+}
+
+// The sending end blocks, so the running copy's end serves from a thread of its own here.
+void DesktopStartTest::sendToARunningCopy()
+{
+    QTemporaryDir folder;
+    const QString socketPath = QDir(folder.path()).filePath("ormik.socket");
+    QThread thread;
+    thread.start();
+    QStringList asked; // written by the serving thread while the sender waits for its answer
+    auto *handover = new InstanceHandover([&asked](const QString &path) {
+        asked << path;
+        return path.endsWith(u'x') ? QStringLiteral("нет такого файла") : QString();
+    });
+    handover->moveToThread(&thread);
+    bool listening = false;
+    QMetaObject::invokeMethod(
+        handover, [&] { listening = handover->listen(socketPath); }, Qt::BlockingQueuedConnection);
+    QVERIFY(listening);
+
+    QString reason;
+    QCOMPARE(InstanceHandover::send("/tests/тест один.tst", &reason, socketPath),
+             InstanceHandover::Sent::Opened);
+    QCOMPARE(InstanceHandover::send("/tests/bad.tstx", &reason, socketPath),
+             InstanceHandover::Sent::NotOpened);
+    QCOMPARE(reason, QStringLiteral("нет такого файла"));
+    const QString tooLong = u'/' + QString(InstanceHandover::kMaxPathBytes, u'a');
+    QCOMPARE(InstanceHandover::send(tooLong, &reason, socketPath),
+             InstanceHandover::Sent::NotOpened);
+    QCOMPARE(asked, QStringList({"/tests/тест один.tst", "/tests/bad.tstx"}));
+
+    QMetaObject::invokeMethod(
+        handover, [handover] { delete handover; }, Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
+    // The copy that ends takes its socket with it.
+    QVERIFY(!QFileInfo::exists(socketPath));
+    QCOMPARE(InstanceHandover::send("/tests/a.tst", &reason, socketPath),
+             InstanceHandover::Sent::NoCopy);
 }
 
 QTEST_GUILESS_MAIN(DesktopStartTest)
