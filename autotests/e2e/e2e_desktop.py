@@ -8,34 +8,37 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import e2e  # noqa: E402
-from e2e import check, wait_for  # noqa: E402
+import harness  # noqa: E402
+import places  # noqa: E402
+import sessions  # noqa: E402
+from harness import check, wait_for  # noqa: E402
+from questionnaire_file import QuestionnaireFile, same_text  # noqa: E402
 
 
 def fast_click_under_openbox(program, examples):
     """A click on the body whose release comes almost with the press (xdotool click, a tap on a
     touchpad) must not leave the window following the pointer with no button held."""
-    with e2e.Session(program, window_manager=True, name="tap") as session:
+    with sessions.Session(program, window_manager=True, name="tap") as session:
         process = session.start_program(cwd=examples)
         window = session.wait_main_window(process)
         failures = []
         for attempt in range(5):
             before = session.geometry(window)
-            session.click(window, *e2e.BODY_MARGIN)
+            session.click(window, *places.BODY_MARGIN)
             time.sleep(0.2)
             session.x(["xdotool", "mousemove_relative", "--", "40", "30"])
             try:
-                e2e.stays(f"the window stays at {before[:2]} after tap {attempt + 1} on the body "
+                harness.stays(f"the window stays at {before[:2]} after tap {attempt + 1} on the body "
                           "and a move with no button held",
                           lambda: session.geometry(window) == before, duration=0.7,
                           show=lambda: session.geometry(window)[:2])
-            except e2e.Failure as error:
+            except harness.Failure as error:
                 failures.append(str(error))
                 session.x(["xdotool", "click", "1"])  # ends the stuck move for the next try
         check(not failures, "\n".join(failures))
         # A real drag still moves the window after the taps.
         before = session.geometry(window)
-        session.drag(window, e2e.BODY_MARGIN, (50, 20))
+        session.drag(window, places.BODY_MARGIN, (50, 20))
         wait_for("the window to follow a drag after the taps",
                  lambda: session.geometry(window)[:2] == (before[0] + 50, before[1] + 20),
                  timeout=5)
@@ -71,17 +74,17 @@ def file_on_the_command_line(program, examples):
     """`ormik FILE.tst`, by a name relative to the folder it starts in: the test is open and the
     step button armed; a press shows the test's first question."""
     import a11y
-    first_question = e2e.TstFile(os.path.join(examples, SAMPLE)).questions[0][0]
-    with e2e.Session(program, name="argument") as session:
+    first_question = QuestionnaireFile(os.path.join(examples, SAMPLE)).questions[0][0]
+    with sessions.Session(program, name="argument") as session:
         process = _start_with(session, [SAMPLE], cwd=examples)
         window = session.wait_main_window(process)
         app = a11y.wait_application(process.pid)
         button = _step_button(app, "Начать тестирование")
         check(a11y.enabled(button), "the step button is armed but not enabled")
-        session.click(window, *e2e.COMMAND8)
+        session.click(window, *places.COMMAND8)
         text = _text_area(app)
         wait_for(f"the text area to show the first question {first_question!r}",
-                 lambda: e2e.same_text(a11y.text(text), first_question), timeout=10)
+                 lambda: same_text(a11y.text(text), first_question), timeout=10)
         check(process.poll() is None, "the program ended after the first step")
 
 
@@ -89,7 +92,7 @@ def unopenable_file_on_the_command_line(program, examples):
     """A file that cannot be opened: the program starts as without one, and says why on its
     standard error."""
     import a11y
-    with e2e.Session(program, name="bad-argument") as session:
+    with sessions.Session(program, name="bad-argument") as session:
         folder = session.folder("tests")
         process = _start_with(session, [os.path.join(folder, "missing.tst")], cwd=folder)
         session.wait_main_window(process)
@@ -106,7 +109,7 @@ def file_handed_to_the_running_copy(program, examples):
     guard's message; the running copy opens it, arms the step button and comes to the front.
     A file it cannot open is reported by the second copy, and the running copy is unchanged."""
     import a11y
-    with e2e.Session(program, window_manager=True, name="handover") as session:
+    with sessions.Session(program, window_manager=True, name="handover") as session:
         runtime = session.new_runtime_dir()
         first = _start_with(session, [], cwd=examples, runtime_dir=runtime)
         main = session.wait_main_window(first)
@@ -127,7 +130,7 @@ def file_handed_to_the_running_copy(program, examples):
         status = session.wait_exit(second, "the second copy that handed over its file", 10)
         check(status == 0, f"the second copy ended with status {status}: "
               f"{session.program_log(second)}")
-        check(not session.windows(name=e2e.GUARD_TITLE), "a guard's message is shown")
+        check(not session.windows(name=places.GUARD_TITLE), "a guard's message is shown")
         button = _step_button(app, "Начать тестирование")
         check(a11y.enabled(button), "the handed-over test left the step button disabled")
         wait_for("the running copy to come to the front", active, timeout=5)
@@ -138,12 +141,12 @@ def file_handed_to_the_running_copy(program, examples):
         check(status == 1, f"the copy that handed over a missing file ended with {status}")
         check("missing.tst: нет такого файла" in session.program_log(third),
               f"it did not say why: {session.program_log(third)!r}")
-        check(not session.windows(name=e2e.GUARD_TITLE), "a guard's message is shown")
+        check(not session.windows(name=places.GUARD_TITLE), "a guard's message is shown")
         check(a11y.name_of(button) == "Начать тестирование",
               "the running copy's step button changed after a file it could not open")
         check(first.poll() is None, "the running copy ended")
 
 
 if __name__ == "__main__":
-    sys.exit(e2e.main([fast_click_under_openbox, file_on_the_command_line,
+    sys.exit(harness.main([fast_click_under_openbox, file_on_the_command_line,
                        unopenable_file_on_the_command_line, file_handed_to_the_running_copy]))

@@ -16,8 +16,9 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import e2e  # noqa: E402
-from e2e import Failure, check, wait_for  # noqa: E402
+import harness  # noqa: E402
+import sessions  # noqa: E402
+from harness import Failure, check, wait_for  # noqa: E402
 
 BODY = (255, 224, 192)  # the main window's colour
 # The outline's parts, in window pixels: the body and the tab.
@@ -140,7 +141,7 @@ class Weston:
 
     def close(self):
         for process in reversed(self.processes):
-            e2e.Session._end(process)
+            sessions.Session._end(process)
         self.processes.clear()
         subprocess.run(["rm", "-rf", self.root], check=False)
 
@@ -257,8 +258,8 @@ def native_wayland_when_chosen(program, examples):
 
 
 if __name__ == "__main__":
-    if e2e.tool_missing("weston", "weston-screenshooter", "Xwayland"):
-        print("missing tools: " + ", ".join(e2e.tool_missing("weston", "weston-screenshooter",
+    if harness.tool_missing("weston", "weston-screenshooter", "Xwayland"):
+        print("missing tools: " + ", ".join(harness.tool_missing("weston", "weston-screenshooter",
                                                                "Xwayland")), file=sys.stderr)
         sys.exit(1)
-    sys.exit(e2e.main([on_xwayland_when_not_chosen, native_wayland_when_chosen]))
+    sys.exit(harness.main([on_xwayland_when_not_chosen, native_wayland_when_chosen]))
