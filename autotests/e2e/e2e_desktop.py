@@ -88,6 +88,31 @@ def file_on_the_command_line(program, examples):
         check(process.poll() is None, "the program ended after the first step")
 
 
+def double_click_on_the_step_button(program, examples):
+    """A real double-click on the step button (two clicks 80 ms apart) takes one step: the text
+    area shows question 2, not question 3; a click at a person's pace then takes the next."""
+    import a11y
+    questions = QuestionnaireFile(os.path.join(examples, SAMPLE)).questions
+    with sessions.Session(program, window_manager=True, name="double-click") as session:
+        process = _start_with(session, [SAMPLE], cwd=examples)
+        window = session.wait_main_window(process)
+        app = a11y.wait_application(process.pid)
+        _step_button(app, "Начать тестирование")
+        text = _text_area(app)
+        session.click(window, *places.COMMAND8)
+        wait_for("question 1", lambda: same_text(a11y.text(text), questions[0][0]), timeout=10)
+        time.sleep(0.6)
+        session.x(["xdotool", "mousemove", "--window", str(window), *map(str, places.COMMAND8),
+                   "click", "--repeat", "2", "--delay", "80", "1"])
+        wait_for("question 2", lambda: same_text(a11y.text(text), questions[1][0]), timeout=10)
+        harness.stays("the text area keeps question 2 after the double-click",
+                      lambda: same_text(a11y.text(text), questions[1][0]), duration=0.8,
+                      show=lambda: a11y.text(text))
+        session.click(window, *places.COMMAND8)
+        wait_for("question 3 after a click at a person's pace",
+                 lambda: same_text(a11y.text(text), questions[2][0]), timeout=10)
+
+
 def unopenable_file_on_the_command_line(program, examples):
     """A file that cannot be opened: the program starts as without one, and says why on its
     standard error."""
@@ -149,4 +174,5 @@ def file_handed_to_the_running_copy(program, examples):
 
 if __name__ == "__main__":
     sys.exit(harness.main([fast_click_under_openbox, file_on_the_command_line,
+                           double_click_on_the_step_button,
                        unopenable_file_on_the_command_line, file_handed_to_the_running_copy]))
