@@ -403,8 +403,7 @@ QString MainWindow::openQuestionnaire(const QString &path)
     // As after the chooser's confirm, which hides the chooser; it keeps its state.
     if (QWidget *chooser = m_dialogs->chooser(); chooser && chooser->isVisible())
         chooser->hide();
-    show();
-    raise();
+    bringToFront(this);
     armQuestionnaire();
     return QString();
 }
