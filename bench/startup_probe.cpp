@@ -19,9 +19,9 @@
 //                 NAME PROGRAM X:Y=RRGGBB[,X:Y=RRGGBB...] [NAME PROGRAM PROBES ...]
 // The programs and runtime folders run alternately, one warm-up run each first (font caches, the
 // accessibility bus). With two programs, the first is compared against the second as its
-// baseline, in each runtime folder. --dump writes a
-// PPM of the screen at the moment of the first paint of each program's last run, to check the
-// probes against.
+// baseline, in each runtime folder, by the median of the ratios of the two programs' runs in one
+// round. --dump writes a PPM of the screen at the moment of the first paint of each program's
+// last run, to check the probes against.
 
 #include <xcb/xcb.h>
 
@@ -345,6 +345,17 @@ template <typename T> double median(std::vector<T> values)
     return n % 2 ? double(values[n / 2]) : (double(values[n / 2 - 1]) + double(values[n / 2])) / 2;
 }
 
+// The median of the ratios of the two programs' runs in the same round. The machine's speed
+// drifts between rounds (other work on a shared machine), and a ratio of two runs taken one right
+// after the other leaves the drift out, where a ratio of the two medians does not.
+template <typename T> double pairedRatio(const std::vector<T> &first, const std::vector<T> &second)
+{
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < first.size() && i < second.size(); ++i)
+        ratios.push_back(double(first[i]) / double(second[i]));
+    return median(ratios);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -462,9 +473,9 @@ int main(int argc, char *argv[])
         if (programs.size() == 2) {
             const Series &first = programs[0].series[parent];
             const Series &second = programs[1].series[parent];
-            const double timeRatio = median(first.startupMs) / median(second.startupMs);
-            const double memoryRatio = median(first.peakKib) / median(second.peakKib);
-            const double cpuRatio = median(first.cpuMs) / median(second.cpuMs);
+            const double timeRatio = pairedRatio(first.startupMs, second.startupMs);
+            const double memoryRatio = pairedRatio(first.peakKib, second.peakKib);
+            const double cpuRatio = pairedRatio(first.cpuMs, second.cpuMs);
             std::printf(
                 "%s against %s%s: start-up %.3f times, CPU %.3f times, peak memory %.3f times\n",
                 programs[0].name.c_str(), programs[1].name.c_str(), in.c_str(), timeRatio, cpuRatio,
