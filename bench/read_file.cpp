@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ormik_bench_read_file PATH: reads a test file record by record to its end, as the runner does,
 // and prints how many records it read and the peak resident memory of the whole process.
-#include "record_reader.h"
+#include "input_channel.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reader throughput against the cheapest thing any reader must do: find the line ends.
+#include "input_channel.h"
 #include "questionnaire_generator.h"
-#include "record_reader.h"
 
 #include <QBuffer>
 

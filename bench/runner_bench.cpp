@@ -51,7 +51,7 @@ void BM_Step(benchmark::State &state)
         option = (option + 1) % 3;
         runner.step();
     }
-    if (!runner.hasScore())
+    if (runner.score() == ormik::Decimal())
         state.SkipWithError("the runner never scored an answer");
 }
 BENCHMARK(BM_Step)->Unit(benchmark::kNanosecond);

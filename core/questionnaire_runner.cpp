@@ -13,7 +13,6 @@ QuestionnaireRunner::QuestionnaireRunner(InputChannel &channel, RunnerView &view
 void QuestionnaireRunner::reset()
 {
     m_score = Decimal();
-    m_hasScore = false;
     m_threshold1 = FieldValue();
     m_verdicts = {};
 }
@@ -58,10 +57,8 @@ void QuestionnaireRunner::questionStep(const TestRecord &record)
     // Setting the captions keeps the selection, so the answer chosen to the previous question is
     // scored with the points of the record just read.
     for (int option = 0; option < 3; ++option) {
-        if (m_view.isOptionSelected(option)) {
+        if (m_view.isOptionSelected(option))
             m_score += record.field(3 + 2 * option).number();
-            m_hasScore = true;
-        }
     }
     m_view.clearOptionSelection();
 }

@@ -40,7 +40,6 @@ public:
     // A new test starts from zero: no score, no thresholds, no verdicts carried over.
     void reset();
 
-    bool hasScore() const { return m_hasScore; }
     Decimal score() const { return m_score; }
     const FieldValue &threshold1() const { return m_threshold1; }
     const FieldValue &verdict(int number) const { return m_verdicts.at(std::size_t(number - 1)); }
@@ -55,7 +54,6 @@ private:
     InputChannel &m_channel;
     RunnerView &m_view;
     Decimal m_score;
-    bool m_hasScore = false;
     FieldValue m_threshold1;
     std::array<FieldValue, 4> m_verdicts;
 };

@@ -1,141 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "record_reader.h"
 
-#include "regular_file.h"
-
 #include "cp1251.h"
+#include "field_scan.h"
 
-#include <QFile>
+#include <QIODevice>
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace ormik {
+
+using namespace scan;
 
 namespace {
 
 constexpr qsizetype kChunk = 64 * 1024;
 // A field that lies within one chunk is decoded straight from the chunk, uncapped.
 static_assert(kChunk <= RecordReader::kMaxFieldBytes);
-// The scans below read whole blocks of bytes and ignore what lies past the chunk's end; the buffer
-// has room for that.
-constexpr qsizetype kBlock = 16;
-constexpr qsizetype kWindow = 64;
-constexpr qsizetype kPadding = kWindow;
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-bool isBlankOrLineEnd(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-bool isLineEnd(char c)
-{
-    return c == '\r' || c == '\n';
-}
-
-// Where an unquoted field ends: the first comma or line end among the n bytes at p, else n.
-qsizetype findUnquotedEnd(const char *p, qsizetype n)
-{
-#ifdef __SSE2__
-    for (qsizetype i = 0; i < n; i += kBlock) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(',')),
-                                                        _mm_cmpeq_epi8(block, _mm_set1_epi8('\r'))),
-                                           _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')));
-        if (const unsigned mask = unsigned(_mm_movemask_epi8(stops)))
-            return std::min(i + std::countr_zero(mask), n);
-    }
-    return n;
-#else
-    qsizetype i = 0;
-    while (i < n && p[i] != ',' && !isLineEnd(p[i]))
-        ++i;
-    return i;
-#endif
-}
-
-// The bytes that end a quoted field's text and those that end a field, found 64 at a time: one
-// window's masks serve every field that ends inside it, so a record costs a few vector steps and,
-// above all, a few mispredicted branches rather than some for each field.
-class Window {
-public:
-    Window(const char *begin, const char *end) : m_end(end) { load(begin); }
-
-    // The first quote or line end at or after `from`, else the end.
-    const char *nextQuoteOrLineEnd(const char *from) { return next(from, &Window::m_quotes); }
-    // The first comma or line end at or after `from`, else the end.
-    const char *nextStop(const char *from) { return next(from, &Window::m_stops); }
-
-private:
-    Q_ALWAYS_INLINE const char *next(const char *from, quint64 Window::*mask)
-    {
-        for (;;) {
-            const qsizetype offset = from - m_begin;
-            if (offset >= 0 && offset < kWindow) {
-                if (const quint64 bits = this->*mask >> offset)
-                    return from + std::countr_zero(bits);
-                from = m_begin + kWindow;
-            }
-            if (from >= m_end)
-                return m_end;
-            load(from);
-        }
-    }
-
-    void load(const char *begin)
-    {
-        m_begin = begin;
-        m_quotes = m_stops = 0;
-#ifdef __SSE2__
-        for (int k = 0; k < kWindow / kBlock; ++k) {
-            const __m128i block =
-                _mm_loadu_si128(reinterpret_cast<const __m128i *>(begin + k * kBlock));
-            const __m128i lineEnds = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')),
-                                                  _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')));
-            const auto bits = [&](char c) {
-                const __m128i hits =
-                    _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(c)), lineEnds);
-                return quint64(unsigned(_mm_movemask_epi8(hits))) << (k * kBlock);
-            };
-            m_quotes |= bits('"');
-            m_stops |= bits(',');
-        }
-#else
-        for (int k = 0; k < kWindow; ++k) {
-            const char c = begin[k];
-            const quint64 bit = quint64(isLineEnd(c)) << k;
-            m_quotes |= bit | quint64(c == '"') << k;
-            m_stops |= bit | quint64(c == ',') << k;
-        }
-#endif
-        if (m_end - begin < kWindow) {
-            const quint64 inside = (quint64(1) << (m_end - begin)) - 1;
-            m_quotes &= inside;
-            m_stops &= inside;
-        }
-    }
-
-    const char *m_end;
-    const char *m_begin;
-    quint64 m_quotes;
-    quint64 m_stops;
-};
-
-// Points are nearly always one digit; these texts are shared, so such a field costs no allocation.
-const QString kDigitTexts[10] = {
-    QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-    QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"),
-    QStringLiteral("8"), QStringLiteral("9"),
-};
 const Decimal kDigitNumbers[10] = {
     Decimal::fromInt(0), Decimal::fromInt(1), Decimal::fromInt(2), Decimal::fromInt(3),
     Decimal::fromInt(4), Decimal::fromInt(5), Decimal::fromInt(6), Decimal::fromInt(7),
@@ -143,47 +27,6 @@ const Decimal kDigitNumbers[10] = {
 };
 
 } // namespace
-
-FieldValue::FieldValue(Kind kind, Decimal number, QString shared, qsizetype offset, qsizetype size)
-    : m_kind(kind), m_shared(std::move(shared)), m_offset(offset), m_size(size), m_number(number)
-{
-}
-
-FieldValue FieldValue::fromText(QString text)
-{
-    const qsizetype size = text.size();
-    return FieldValue(Kind::Text, Decimal(), std::move(text), 0, size);
-}
-
-FieldValue FieldValue::fromNumber(Decimal number, QString written)
-{
-    const qsizetype size = written.size();
-    return FieldValue(Kind::Number, number, std::move(written), 0, size);
-}
-
-QString FieldValue::text() const
-{
-    if (m_size == m_shared.size())
-        return m_shared;
-    return m_shared.sliced(m_offset, m_size);
-}
-
-std::array<FieldValue, TestRecord::kFieldCount> TestRecord::fields() const
-{
-    std::array<FieldValue, kFieldCount> all;
-    for (std::size_t i = 0; i < all.size(); ++i)
-        all[i] = m_pieces[i].value(m_text);
-    return all;
-}
-
-FieldValue TestRecord::Piece::value(const QString &text) const
-{
-    if (digit)
-        return FieldValue(kind, number, kDigitTexts[offset], 0, 1);
-    if (size == 0)
-        return FieldValue(kind, number, QString(), 0, 0);
-    return FieldValue(kind, number, text, offset, size);
-}
 
 RecordReader::RecordReader(QIODevice *device) : m_device(device) {}
 
@@ -590,77 +433,6 @@ TestRecord RecordReader::readRecord()
     record.m_text = std::move(text);
     record.m_pieces = pieces;
     return record;
-}
-
-InputChannel::InputChannel() = default;
-
-InputChannel::~InputChannel() = default;
-
-InputChannel::OpenError InputChannel::open(const QString &path)
-{
-    if (isOpen())
-        return OpenError::AlreadyOpen;
-    std::unique_ptr<QIODevice> device;
-    const OpenError error = openFile(path, device);
-    return error == OpenError::None ? open(std::move(device), path) : error;
-}
-
-InputChannel::OpenError InputChannel::replace(const QString &path)
-{
-    std::unique_ptr<QIODevice> device;
-    const OpenError error = openFile(path, device);
-    if (error != OpenError::None)
-        return error;
-    close();
-    return open(std::move(device), path);
-}
-
-InputChannel::OpenError InputChannel::openFile(const QString &path,
-                                               std::unique_ptr<QIODevice> &device)
-{
-    if (path.isEmpty())
-        return OpenError::CannotOpen;
-    FileOpenError error = FileOpenError::None;
-    std::unique_ptr<QFile> file = openRegularFile(path, error);
-    if (!file)
-        return error == FileOpenError::Folder || error == FileOpenError::NotRegularFile
-                   ? OpenError::NotRegularFile
-                   : OpenError::CannotOpen;
-    // A file that cannot be read at all (EISDIR-like or I/O failure) is refused up front.
-    char probe;
-    if (file->peek(&probe, 1) < 0)
-        return OpenError::CannotOpen;
-    device = std::move(file);
-    return OpenError::None;
-}
-
-InputChannel::OpenError InputChannel::open(std::unique_ptr<QIODevice> device, const QString &name)
-{
-    if (isOpen())
-        return OpenError::AlreadyOpen;
-    if (!device || !device->isReadable())
-        return OpenError::CannotOpen;
-    m_device = std::move(device);
-    m_reader = std::make_unique<RecordReader>(m_device.get());
-    m_name = name;
-    return OpenError::None;
-}
-
-void InputChannel::close()
-{
-    m_reader.reset();
-    m_device.reset();
-    m_name.clear();
-}
-
-bool InputChannel::atEnd()
-{
-    return !m_reader || m_reader->atEnd();
-}
-
-TestRecord InputChannel::readRecord()
-{
-    return m_reader ? m_reader->readRecord() : TestRecord{};
 }
 
 } // namespace ormik

@@ -4,6 +4,7 @@
 // field on a device that hands out the bytes a few at a time, so that every field, quote and line
 // end also meets a chunk boundary.
 #include "decimal.h"
+#include "input_channel.h"
 #include "record_reader.h"
 
 #include <QBuffer>

@@ -3,6 +3,7 @@
 
 #include "cp1251.h"
 #include "decimal.h"
+#include "input_channel.h"
 #include "record_reader.h"
 
 #include <QDir>
@@ -17,12 +18,39 @@ using namespace ormik;
 
 namespace {
 
+// Hands out at most `limit` bytes per read, the first read included, as pipes, network folders and
+// some file systems may: every field, quote, line end and the byte order mark meet a read's end.
+class ShortReads : public QBuffer {
+public:
+    explicit ShortReads(qint64 limit) : m_limit(limit) {}
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        return QBuffer::readData(data, qMin(maxSize, m_limit));
+    }
+
+private:
+    qint64 m_limit;
+};
+
+std::unique_ptr<QIODevice> device(const QByteArray &bytes, qint64 readLimit)
+{
+    if (readLimit == 0)
+        return fixtures::buffer(bytes);
+    auto device = std::make_unique<ShortReads>(readLimit);
+    device->setData(bytes);
+    device->open(QIODevice::ReadOnly);
+    return device;
+}
+
 // One line per record, fields joined by '|': E for empty, N:<as written> for a number,
 // T:<text> for a text.
-QString dumpRecords(const QByteArray &bytes)
+// readLimit: the most bytes one read of the device gives, 0 for no limit.
+QString dumpRecords(const QByteArray &bytes, qint64 readLimit = 0)
 {
     InputChannel channel;
-    if (channel.open(fixtures::buffer(bytes), QStringLiteral("mem")) !=
+    if (channel.open(device(bytes, readLimit), QStringLiteral("mem")) !=
         InputChannel::OpenError::None)
         return QStringLiteral("<not opened>");
     QStringList records;
@@ -122,6 +150,8 @@ void RecordReaderTest::records_data()
     QTest::newRow("UTF-8 with byte order mark")
         << QByteArray("\xEF\xBB\xBF") + QStringLiteral("\"Ответ\",,1,2,3,4,5\r\n").toUtf8()
         << QStringLiteral("T:Ответ|E|N:1|N:2|N:3|N:4|N:5");
+    QTest::newRow("two bytes of the mark alone are Windows-1251 text")
+        << QByteArray("\xEF\xBB") << QStringLiteral("T:п»|E|E|E|E|E|E");
     QTest::newRow("UTF-8 without the mark is read as Windows-1251")
         << QStringLiteral("\"Да\"").toUtf8() << QStringLiteral("T:Р”Р°|E|E|E|E|E|E");
     QTest::newRow("NUL bytes are kept in the text")
@@ -137,6 +167,9 @@ void RecordReaderTest::records()
     QFETCH(QByteArray, input);
     QFETCH(QString, expected);
     QCOMPARE(dumpRecords(input), expected);
+    // The same bytes one and two at a time.
+    QCOMPARE(dumpRecords(input, 1), expected);
+    QCOMPARE(dumpRecords(input, 2), expected);
 }
 
 void RecordReaderTest::decoderMatchesIconv()
