@@ -32,10 +32,29 @@ RecordReader::RecordReader(QIODevice *device) : m_device(device) {}
 
 RecordReader::~RecordReader() = default;
 
+void RecordReader::finish()
+{
+    // What is left unread in the buffer is dropped with the rest, so that nothing after the end is
+    // given out as a field; where reading stands (line, column) does not move.
+    m_len = m_pos;
+    m_eof = true;
+}
+
+void RecordReader::startField()
+{
+    if (m_fieldInRecord == 0)
+        m_recordStart = position();
+    m_fieldInRecord = (m_fieldInRecord + 1) % TestRecord::kFieldCount;
+}
+
 bool RecordReader::refill()
 {
     if (m_eof)
         return false;
+    if (m_started && m_bufferStart + m_len - m_recordStart >= kMaxRecordBytes) {
+        finish();
+        return false;
+    }
     if (m_buffer.isEmpty())
         m_buffer = QByteArray(kChunk + kPadding, '\0');
     m_bufferStart += m_len;
@@ -78,31 +97,31 @@ int RecordReader::peek()
     return static_cast<unsigned char>(m_buffer.constData()[m_pos]);
 }
 
-bool RecordReader::blankToEndOfDevice()
+bool RecordReader::trailingToEndOfDevice()
 {
-    // The buffer holds only blanks; look further in the device and come back, so that nothing is
-    // consumed. The device is a regular file or a buffer, both seekable.
+    // The buffer holds only trailing bytes; look further in the device and come back, so that
+    // nothing is consumed. The device is a regular file or a buffer, both seekable.
     const qint64 back = m_device->pos();
     QByteArray chunk(kChunk, Qt::Uninitialized);
     qint64 offset = back;
-    bool blank = true;
     for (;;) {
+        if (offset - position() >= kMaxRecordBytes) {
+            finish();
+            return true;
+        }
         const qint64 n = m_device->read(chunk.data(), kChunk);
         if (n <= 0)
             break;
-        for (qint64 i = 0; i < n; ++i) {
-            if (!isBlankOrLineEnd(chunk[i])) {
-                m_knownNonBlankAt = offset + i;
-                blank = false;
-                break;
-            }
+        const qsizetype at = findNotTrailing(chunk.constData(), qsizetype(n));
+        if (at < n) {
+            m_knownNonBlankAt = offset + at;
+            m_device->seek(back);
+            return false;
         }
-        if (!blank)
-            break;
         offset += n;
     }
-    m_device->seek(back);
-    return blank;
+    finish();
+    return true;
 }
 
 bool RecordReader::atEnd()
@@ -111,13 +130,12 @@ bool RecordReader::atEnd()
         return true;
     if (m_knownNonBlankAt >= position())
         return false;
-    for (qsizetype i = m_pos; i < m_len; ++i) {
-        if (!isBlankOrLineEnd(m_buffer.constData()[i])) {
-            m_knownNonBlankAt = m_bufferStart + i;
-            return false;
-        }
+    const qsizetype at = findNotTrailing(m_buffer.constData() + m_pos, m_len - m_pos);
+    if (at < m_len - m_pos) {
+        m_knownNonBlankAt = position() + at;
+        return false;
     }
-    return blankToEndOfDevice();
+    return trailingToEndOfDevice();
 }
 
 void RecordReader::countLines(const char *data, qsizetype size)
@@ -180,7 +198,10 @@ RecordReader::Piece RecordReader::decodePiece(bool quoted, const char *data, qsi
     // room it asked for is cut off again.
     piece.offset = text.size();
     if (m_utf8) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        // Only the file's first three bytes are a byte order mark; a U+FEFF that begins a field
+        // is a character of it.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                         QStringDecoder::Flag::ConvertInitialBom);
         text.resize(piece.offset + decoder.requiredSpace(size));
         QChar *out = text.data() + piece.offset;
         piece.size = decoder.appendToBuffer(out, QByteArrayView(data, size)) - out;
@@ -324,6 +345,7 @@ RecordReader::Piece RecordReader::readPiece(FieldInfo &info, QString &text)
 
 FieldInfo RecordReader::readField()
 {
+    startField();
     FieldInfo info;
     QString text;
     info.value = readPiece(info, text).value(text);
@@ -427,6 +449,7 @@ TestRecord RecordReader::readRecord()
     std::array<Piece, TestRecord::kFieldCount> pieces;
     for (Piece &piece : pieces) {
         FieldInfo info;
+        startField();
         piece = readPiece(info, text);
     }
     m_lastRecordSize = text.size();

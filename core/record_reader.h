@@ -27,17 +27,26 @@ struct FieldInfo {
 
 // Streaming reader of test-file fields, on any readable and seekable device. Memory use stays
 // bounded whatever the input: a field keeps at most kMaxFieldBytes, the rest is read and dropped.
+// Time stays bounded too: one record (seven fields, counted from the first read) consumes at most
+// kMaxRecordBytes, and the end test looks no further ahead than that; whatever lies beyond is
+// taken for the end of the file. A test of a few hundred kilobytes is a large one and seven fields
+// at their cap are 7 MiB, so no real test meets the bound, while the hole of a sparse file of a
+// terabyte, which reads at some 500 MB/s, costs one step a few tens of milliseconds.
 class RecordReader {
 public:
     static constexpr qsizetype kMaxFieldBytes = 1024 * 1024;
+    static constexpr qint64 kMaxRecordBytes = 16 * 1024 * 1024;
+    static_assert(kMaxRecordBytes > 7 * kMaxFieldBytes);
 
     explicit RecordReader(QIODevice *device);
     ~RecordReader();
     RecordReader(const RecordReader &) = delete;
     RecordReader &operator=(const RecordReader &) = delete;
 
-    // True when only blanks and line ends are left. Looks ahead without consuming, so that blank
-    // lines between records still shift the records after them.
+    // True when only blanks, line ends, Ctrl-Z and NUL bytes are left (or nothing within
+    // kMaxRecordBytes but those); they are then dropped, and the reader stays at its end. Else
+    // looks ahead without consuming, so that blank lines between records still shift the records
+    // after them.
     bool atEnd();
     FieldInfo readField();
     TestRecord readRecord();
@@ -60,7 +69,10 @@ private:
 
     void appendContent(const char *data, qsizetype size, FieldInfo &info);
     void countLines(const char *data, qsizetype size);
-    bool blankToEndOfDevice();
+    bool trailingToEndOfDevice();
+    // Called before each field: the first of a record starts the record's allowance of bytes.
+    void startField();
+    void finish();
     Piece readPiece(FieldInfo &info, QString &text);
     Piece decodePiece(bool quoted, const char *data, qsizetype size, FieldInfo &info,
                       QString &text);
@@ -78,6 +90,8 @@ private:
     qint64 m_line = 1;
     qint64 m_lineStart = 0;
     qint64 m_knownNonBlankAt = -1;
+    qint64 m_recordStart = 0; // where the record being read began
+    int m_fieldInRecord = 0;  // fields of it read so far
     QByteArray m_content;
     qsizetype m_lastRecordSize = 0;
     QString m_text; // what the last record read in one go decoded to

@@ -44,6 +44,39 @@ std::unique_ptr<QIODevice> device(const QByteArray &bytes, qint64 readLimit)
     return device;
 }
 
+// A file that never ends: `head`, then `fill` for ever, as a sparse file's hole or a device
+// reads. Seekable, as the reader's look-ahead needs.
+class EndlessDevice : public QIODevice {
+public:
+    EndlessDevice(QByteArray head, char fill) : m_head(std::move(head)), m_fill(fill)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    qint64 size() const override { return qint64(1) << 50; }
+    bool seek(qint64 pos) override
+    {
+        m_offset = pos;
+        return QIODevice::seek(pos);
+    }
+    qint64 served() const { return m_served; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        for (qint64 i = 0; i < maxSize; ++i, ++m_offset)
+            data[i] = m_offset < m_head.size() ? m_head[m_offset] : m_fill;
+        m_served += maxSize;
+        return maxSize;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_head;
+    char m_fill;
+    qint64 m_offset = 0;
+    qint64 m_served = 0;
+};
+
 // One line per record, fields joined by '|': E for empty, N:<as written> for a number,
 // T:<text> for a text.
 // readLimit: the most bytes one read of the device gives, 0 for no limit.
@@ -87,6 +120,8 @@ private slots:
     void recordsAcrossChunkBoundaries();
     void undefinedByteIsFlagged();
     void longFieldIsCappedAndReadPast();
+    void endlessFileIsReadToABound_data();
+    void endlessFileIsReadToABound();
     void positionsOfFields();
     void decimal_data();
     void decimal();
@@ -145,11 +180,27 @@ void RecordReaderTest::records_data()
         << QByteArray("\"a\",\"b\"") << QStringLiteral("T:a|T:b|E|E|E|E|E");
     QTest::newRow("trailing blank lines are the end of the file")
         << fixtures::cp1251(rec + "\r\n\r\n  \r\n\t\n") << recDump;
+    QTest::newRow("Ctrl-Z after the last record is the end of the file")
+        << fixtures::cp1251(rec + "\r\n") + "\x1A" << recDump;
+    QTest::newRow("Ctrl-Z and NUL padding mixed with blank lines are the end of the file")
+        << fixtures::cp1251(rec + "\r\n") + QByteArray("\x1A\0\0 \r\n\0\x1A\x1A\t\0", 12) +
+               QByteArray(5000, '\0')
+        << recDump;
+    QTest::newRow("Ctrl-Z inside a field is a byte of it")
+        << QByteArray("a\x1A b,\"\x1A\",,,,,\r\n")
+        << QStringLiteral("T:a\u001A b|T:\u001A|E|E|E|E|E");
+    QTest::newRow("a record after Ctrl-Z is read, the Ctrl-Z in its first field")
+        << fixtures::cp1251(rec + "\r\n") + "\x1A\r\nz,,,,,,\r\n"
+        << recDump + QStringLiteral("\nT:\u001A|T:z|E|E|E|E|E");
     QTest::newRow("empty file has no records") << QByteArray() << QString();
     QTest::newRow("only blank lines") << QByteArray("\r\n\r\n   \r\n") << QString();
     QTest::newRow("UTF-8 with byte order mark")
         << QByteArray("\xEF\xBB\xBF") + QStringLiteral("\"Ответ\",,1,2,3,4,5\r\n").toUtf8()
         << QStringLiteral("T:Ответ|E|N:1|N:2|N:3|N:4|N:5");
+    QTest::newRow("U+FEFF that begins a field of a UTF-8 file is a character of it")
+        << QByteArray("\xEF\xBB\xBF") +
+               QStringLiteral("\"\uFEFFОтвет\",\uFEFF5,\uFEFF,\"\uFEFF\",,,\r\n").toUtf8()
+        << QStringLiteral("T:\uFEFFОтвет|T:\uFEFF5|T:\uFEFF|T:\uFEFF|E|E|E");
     QTest::newRow("two bytes of the mark alone are Windows-1251 text")
         << QByteArray("\xEF\xBB") << QStringLiteral("T:п»|E|E|E|E|E|E");
     QTest::newRow("UTF-8 without the mark is read as Windows-1251")
@@ -266,6 +317,59 @@ void RecordReaderTest::longFieldIsCappedAndReadPast()
         QVERIFY(!second.truncated);
         QVERIFY(reader.atEnd());
     }
+}
+
+void RecordReaderTest::endlessFileIsReadToABound_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<char>("fill");
+    QTest::addColumn<QString>("expected");
+
+    // In `expected`, "<…>" stands for a run of the fill byte up to the field's cap.
+    const QByteArray rec("q,a,1,b,2,c,3\r\n");
+    const QString recDump = QStringLiteral("T:q|T:a|N:1|T:b|N:2|T:c|N:3");
+    QTest::newRow("NUL bytes after the last record, as in a sparse file's hole")
+        << rec << '\0' << recDump;
+    QTest::newRow("blanks after the last record") << rec << ' ' << recDump;
+    QTest::newRow("a field that never ends")
+        << rec << 'x' << recDump + QStringLiteral("\nT:<…>|E|E|E|E|E|E");
+    QTest::newRow("a quote that never closes")
+        << rec + "\"" << '\0' << recDump + QStringLiteral("\nT:<…>|E|E|E|E|E|E");
+    QTest::newRow("NUL bytes inside a record that never ends")
+        << rec + "one,two" << '\0' << recDump + QStringLiteral("\nT:one|T:two<…>|E|E|E|E|E");
+}
+
+void RecordReaderTest::endlessFileIsReadToABound()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(char, fill);
+    QFETCH(QString, expected);
+
+    auto owned = std::make_unique<EndlessDevice>(head, fill);
+    EndlessDevice *device = owned.get();
+    InputChannel channel;
+    QCOMPARE(channel.open(std::move(owned), "endless"), InputChannel::OpenError::None);
+    QStringList records;
+    for (int guard = 0; !channel.atEnd() && guard < 10; ++guard) {
+        QStringList fields;
+        for (const FieldValue &f : channel.readRecord().fields()) {
+            QString text = f.text();
+            const qsizetype run = text.indexOf(QString(16, QChar(fill)));
+            if (text.size() == RecordReader::kMaxFieldBytes && run >= 0)
+                text = text.left(run) + QStringLiteral("<…>");
+            fields << (f.isEmpty()    ? QStringLiteral("E")
+                       : f.isNumber() ? QStringLiteral("N:") + text
+                                      : QStringLiteral("T:") + text);
+        }
+        records << fields.join(u'|');
+    }
+    QCOMPARE(records.join(u'\n'), expected);
+    // Past the bound the channel stays at its end and reads no more.
+    const qint64 served = device->served();
+    QVERIFY(channel.readRecord() == TestRecord());
+    QVERIFY(channel.atEnd());
+    QCOMPARE(device->served(), served);
+    QVERIFY2(served <= 2 * RecordReader::kMaxRecordBytes, qPrintable(QString::number(served)));
 }
 
 void RecordReaderTest::positionsOfFields()
