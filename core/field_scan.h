@@ -16,8 +16,7 @@ namespace ormik::scan {
 // The scans below read whole blocks of bytes and ignore what lies past the end they are given;
 // the caller's buffer has room for that.
 constexpr qsizetype kBlock = 16;
-constexpr qsizetype kWindow = 64;
-constexpr qsizetype kPadding = kWindow;
+constexpr qsizetype kPadding = 64;
 
 inline bool isBlank(char c)
 {
@@ -78,72 +77,5 @@ inline qsizetype findUnquotedEnd(const char *p, qsizetype n)
     return i;
 #endif
 }
-
-// The bytes that end a quoted field's text and those that end a field, found 64 at a time: one
-// window's masks serve every field that ends inside it, so a record costs a few vector steps and,
-// above all, a few mispredicted branches rather than some for each field.
-class Window {
-public:
-    Window(const char *begin, const char *end) : m_end(end) { load(begin); }
-
-    // The first quote or line end at or after `from`, else the end.
-    const char *nextQuoteOrLineEnd(const char *from) { return next(from, &Window::m_quotes); }
-    // The first comma or line end at or after `from`, else the end.
-    const char *nextStop(const char *from) { return next(from, &Window::m_stops); }
-
-private:
-    Q_ALWAYS_INLINE const char *next(const char *from, quint64 Window::*mask)
-    {
-        for (;;) {
-            const qsizetype offset = from - m_begin;
-            if (offset >= 0 && offset < kWindow) {
-                if (const quint64 bits = this->*mask >> offset)
-                    return from + std::countr_zero(bits);
-                from = m_begin + kWindow;
-            }
-            if (from >= m_end)
-                return m_end;
-            load(from);
-        }
-    }
-
-    void load(const char *begin)
-    {
-        m_begin = begin;
-        m_quotes = m_stops = 0;
-#ifdef __SSE2__
-        for (int k = 0; k < kWindow / kBlock; ++k) {
-            const __m128i block =
-                _mm_loadu_si128(reinterpret_cast<const __m128i *>(begin + k * kBlock));
-            const __m128i lineEnds = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')),
-                                                  _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')));
-            const auto bits = [&](char c) {
-                const __m128i hits =
-                    _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(c)), lineEnds);
-                return quint64(unsigned(_mm_movemask_epi8(hits))) << (k * kBlock);
-            };
-            m_quotes |= bits('"');
-            m_stops |= bits(',');
-        }
-#else
-        for (int k = 0; k < kWindow; ++k) {
-            const char c = begin[k];
-            const quint64 bit = quint64(isLineEnd(c)) << k;
-            m_quotes |= bit | quint64(c == '"') << k;
-            m_stops |= bit | quint64(c == ',') << k;
-        }
-#endif
-        if (m_end - begin < kWindow) {
-            const quint64 inside = (quint64(1) << (m_end - begin)) - 1;
-            m_quotes &= inside;
-            m_stops &= inside;
-        }
-    }
-
-    const char *m_end;
-    const char *m_begin;
-    quint64 m_quotes;
-    quint64 m_stops;
-};
 
 } // namespace ormik::scan

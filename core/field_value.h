@@ -3,10 +3,12 @@
 
 #include "decimal.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
 #include <array>
+#include <optional>
 
 namespace ormik {
 
@@ -40,6 +42,7 @@ public:
 
 private:
     friend class TestRecord;
+    friend class RecordReader;
     FieldValue(Kind kind, Decimal number, QString shared, qsizetype offset, qsizetype size);
 
     Kind m_kind = Kind::Empty;
@@ -51,16 +54,25 @@ private:
 };
 
 // A record is always seven fields; a record cut short by the end of the file has empty fields.
+//
+// A record read in one piece keeps its bytes as they lie in the reader's buffer, which it shares,
+// and decodes its texts and converts its numbers only when asked: the first call that needs a text
+// decodes the record's texts in one go. So the const accessors may write the record's own cache,
+// and one record is not to be read from two threads at once (the program has one).
 class TestRecord {
 public:
     static constexpr int kFieldCount = 7;
 
-    // Fields are numbered 1 to 7, as test authors count them.
-    FieldValue field(int number) const
-    {
-        return m_pieces.at(std::size_t(number - 1)).value(m_text);
-    }
+    // Fields are numbered 1 to 7, as test authors count them. The value owns its text and does
+    // not hold on to the reader's buffer.
+    FieldValue field(int number) const;
     std::array<FieldValue, kFieldCount> fields() const;
+
+    // The same, without making a value: for callers that read every field of many records.
+    FieldValue::Kind kind(int number) const;
+    // Valid as long as this record is and is not assigned to.
+    QStringView textView(int number) const;
+    Decimal number(int number) const;
 
     friend bool operator==(const TestRecord &a, const TestRecord &b)
     {
@@ -70,19 +82,30 @@ public:
 private:
     friend class RecordReader;
 
-    // A field as the record keeps it. The texts of all seven lie in one string, so that a record
-    // is one reference to count rather than one for each field, and field() makes the value.
-    // Kept small: every record starts as seven cleared pieces.
+    // A field as the record keeps it. Kept small: every record starts as seven cleared pieces.
     struct Piece {
-        FieldValue::Kind kind = FieldValue::Kind::Empty;
-        bool digit = false; // one digit, whose text is a shared constant: that digit is `offset`
-        qint32 offset = 0;  // a record holds less than 2^31 characters: seven capped fields
+        enum class Form : quint8 {
+            Empty,
+            Digit,    // one digit, which is `offset`: its text is a shared constant
+            Number,   // `number`, written as the text at `offset`
+            Text,     // the text at `offset`
+            Unquoted, // bytes at `offset` not yet looked at: a number when they read as one
+        };
+        Form form = Form::Empty;
+        qint32 offset = 0; // a record holds less than 2^31 characters: seven capped fields
         qint32 size = 0;
         Decimal number;
-        FieldValue value(const QString &text) const;
     };
+    const Piece &piece(int number) const { return m_pieces.at(std::size_t(number - 1)); }
+    std::optional<Decimal> parsed(const Piece &piece) const;
+    void decode() const;
 
-    QString m_text;
+    // Texts lie at their pieces' offsets in m_text. In a record kept as bytes, m_bytes holds them
+    // from m_base on, one byte to a character (Windows-1251), and m_text is empty until decode().
+    QByteArray m_bytes;
+    qsizetype m_base = 0;
+    qint32 m_textSize = 0; // characters from m_base that hold every text
+    mutable QString m_text;
     std::array<Piece, kFieldCount> m_pieces;
 };
 

@@ -2,6 +2,7 @@
 #include "record_reader.h"
 
 #include "cp1251.h"
+#include "field_index.h"
 #include "field_scan.h"
 
 #include <QIODevice>
@@ -55,8 +56,12 @@ bool RecordReader::refill()
         finish();
         return false;
     }
-    if (m_buffer.isEmpty())
+    // Records read in one piece keep the buffer they lie in; while one of them is alive, the next
+    // bytes go to a new buffer, and the old one goes with the last record that holds it.
+    if (!m_buffer.isDetached() || m_buffer.isEmpty())
         m_buffer = QByteArray(kChunk + kPadding, '\0');
+    m_indexed = false;
+    m_inOnePiece = true;
     m_bufferStart += m_len;
     m_pos = m_len = 0;
     const qint64 n = m_device->read(m_buffer.data(), kChunk);
@@ -182,18 +187,12 @@ void RecordReader::appendContent(const char *data, qsizetype size, FieldInfo &in
 RecordReader::Piece RecordReader::decodePiece(bool quoted, const char *data, qsizetype size,
                                               FieldInfo &info, QString &text)
 {
-    using Kind = FieldValue::Kind;
+    using Form = Piece::Form;
     Piece piece;
     if (!quoted && size == 0)
         return piece;
-    if (!quoted && size == 1 && data[0] >= '0' && data[0] <= '9') {
-        piece.kind = Kind::Number;
-        piece.number = kDigitNumbers[data[0] - '0'];
-        piece.digit = true;
-        piece.offset = data[0] - '0';
-        piece.size = 1;
-        return piece;
-    }
+    if (!quoted && size == 1 && data[0] >= '0' && data[0] <= '9')
+        return {Form::Digit, data[0] - '0', 1, kDigitNumbers[data[0] - '0']};
     // Decoded straight onto the end of the record's text; what the decoder did not use of the
     // room it asked for is cut off again.
     piece.offset = text.size();
@@ -213,11 +212,11 @@ RecordReader::Piece RecordReader::decodePiece(bool quoted, const char *data, qsi
         info.undefinedBytes = !decodeCp1251(
             data, std::size_t(size), reinterpret_cast<char16_t *>(text.data()) + piece.offset);
     }
-    piece.kind = Kind::Text;
+    piece.form = Form::Text;
     if (quoted)
         return piece;
     if (auto number = Decimal::parse(std::string_view(data, std::size_t(size)))) {
-        piece.kind = Kind::Number;
+        piece.form = Form::Number;
         piece.number = *number;
     }
     return piece;
@@ -346,100 +345,128 @@ RecordReader::Piece RecordReader::readPiece(FieldInfo &info, QString &text)
 FieldInfo RecordReader::readField()
 {
     startField();
+    m_indexed = false;
     FieldInfo info;
-    QString text;
-    info.value = readPiece(info, text).value(text);
+    TestRecord one;
+    one.m_pieces[0] = readPiece(info, one.m_text);
+    info.value = one.field(1);
     return info;
 }
 
 bool RecordReader::readRecordInChunk(TestRecord &record)
 {
-    // Windows-1251 gives one character per byte, so the record's bytes decode in one go and every
-    // field's text lies in that one string at the field's own offset from the record's start.
-    // Only a record that lies wholly in the chunk and has no line end inside quotes is read here;
-    // for any other nothing is consumed, and the general path reads it anew. (The first fill is
-    // what finds a byte order mark, so it comes before the check.)
-    if (!fill() || m_utf8)
+    // A record that lies wholly in the chunk, in Windows-1251, is read from the chunk's index of
+    // quotes, line ends and the commas outside quotes, and kept as the bytes it is. Where the index
+    // and the fields disagree (a quote inside an unquoted field, another after a closing one) the
+    // index took a quote for an opening or closing one that is not; such a record, one that
+    // crosses the chunk's end, and every later one in the chunk are left to the general path,
+    // and nothing is consumed here. (The first fill is what finds a byte order mark, so it comes
+    // before the check.)
+    if (!fill() || m_utf8 || !m_inOnePiece)
         return false;
-    using Kind = FieldValue::Kind;
     const char *const base = m_buffer.constData();
+    if (!m_indexed) {
+        if (!m_index)
+            m_index = std::make_unique<quint32[]>(std::size_t(kChunk + fieldindex::kPadding));
+        m_indexOrigin = m_pos;
+        m_indexCount = fieldindex::index(base + m_pos, m_len - m_pos, m_index.get());
+        m_indexAt = 0;
+        m_indexed = true;
+    }
+    using Form = Piece::Form;
+    const char *const origin = base + m_indexOrigin;
     const char *const end = base + m_len;
+    const quint32 *const index = m_index.get();
+    const qsizetype count = m_indexCount;
+    qsizetype k = m_indexAt;
     const char *const start = base + m_pos;
     const char *p = start;
-    const char *textEnd = start;
+    qint32 textSize = 0;
     qint64 lines = 0;
     const char *lineStart = nullptr;
-    Window window(p, end);
+    const auto fail = [&] {
+        m_indexed = false;
+        m_inOnePiece = false;
+        return false;
+    };
+    // The line end at `at`, a CR LF counting once; false when its LF may lie in the next chunk.
+    const auto lineEnd = [&](const char *at) {
+        ++lines;
+        if (*at == '\r') {
+            if (at + 1 == end)
+                return false;
+            if (at[1] == '\n') {
+                ++at;
+                ++k; // the LF is the next position in the index
+            }
+        }
+        lineStart = at + 1;
+        return true;
+    };
     for (Piece &piece : record.m_pieces) {
         while (p < end && isBlank(*p))
             ++p;
-        if (p == end)
-            return false;
+        if (p == end || k == count)
+            return fail();
+        const char *stop;
         if (*p == '"') {
-            const char *close = window.nextQuoteOrLineEnd(p + 1);
-            if (close == end || *close != '"')
-                return false;
-            piece = {Kind::Text, false, qint32(p + 1 - start), qint32(close - p - 1), Decimal()};
-            textEnd = close;
-            // Whatever follows the closing quote up to the field's end is not part of the value.
-            p = window.nextStop(close + 1);
+            if (origin + index[k] != p)
+                return fail();
+            // The text runs to the next quote; line ends on the way are the text's.
+            for (++k; k < count && origin[index[k]] != '"'; ++k)
+                if (!lineEnd(origin + index[k]))
+                    return fail();
+            if (k == count)
+                return fail();
+            const char *close = origin + index[k++];
+            piece = {Form::Text, qint32(p + 1 - start), qint32(close - p - 1), Decimal()};
+            textSize = qint32(close - start);
+            // What follows the closing quote up to the field's end is not part of the value.
+            if (k == count)
+                return fail();
+            stop = origin + index[k];
         } else {
-            const char *stop = window.nextStop(p);
+            stop = origin + index[k];
             qsizetype size = stop - p;
             while (size > 0 && isBlank(p[size - 1]))
                 --size;
             if (size == 1 && p[0] >= '0' && p[0] <= '9') {
-                piece = {Kind::Number, true, p[0] - '0', 1, kDigitNumbers[p[0] - '0']};
+                piece = {Form::Digit, p[0] - '0', 1, kDigitNumbers[p[0] - '0']};
             } else if (size > 0) {
-                const auto number = Decimal::parse(std::string_view(p, std::size_t(size)));
-                piece = {number ? Kind::Number : Kind::Text, false, qint32(p - start), qint32(size),
-                         number.value_or(Decimal())};
-                textEnd = p + size;
+                piece = {Form::Unquoted, qint32(p - start), qint32(size), Decimal()};
+                textSize = qint32(p + size - start);
             }
-            p = stop;
         }
-        if (p == end)
-            return false;
-        if (*p != ',') {
-            // A CR last in the chunk may have its LF in the next one.
-            if (*p == '\r' && p + 1 == end)
-                return false;
-            if (*p == '\r' && p[1] == '\n')
-                ++p;
-            ++lines;
-            lineStart = p + 1;
-        }
-        ++p;
+        if (*stop == '"')
+            return fail();
+        ++k;
+        if (*stop != ',' && !lineEnd(stop))
+            return fail();
+        p = *stop == ',' ? stop + 1 : lineStart;
     }
 
     m_pos = p - base;
+    m_indexAt = k;
     if (lines > 0) {
         m_line += lines;
         m_lineStart = m_bufferStart + (lineStart - base);
     }
     m_pendingCr = false;
-
-    // The bytes up to the last text are decoded. When the last record that used the string is
-    // gone, it is written over instead of allocating another: implicit sharing tells when no one
-    // else holds it.
-    const qsizetype length = textEnd - start;
-    if (length > 0) {
-        if (!m_text.isDetached() || m_text.capacity() < length) {
-            m_text = QString();
-            m_text.reserve(std::max(length, qsizetype(256)));
-        }
-        m_text.resize(length);
-        decodeCp1251(start, std::size_t(length), reinterpret_cast<char16_t *>(m_text.data()));
-        record.m_text = m_text;
-    }
+    record.m_bytes = m_buffer;
+    record.m_base = start - base;
+    record.m_textSize = textSize;
     return true;
 }
 
 TestRecord RecordReader::readRecord()
 {
+    // The record's allowance of bytes starts here, whichever path reads it.
+    m_recordStart = position();
+    m_fieldInRecord = 0;
     TestRecord record;
     if (readRecordInChunk(record))
         return record;
+    m_indexed = false;
     // One string holds the text of all seven fields, so a record costs one allocation, not one
     // per field. Records of a test are much alike in length: the last one's is a good first
     // guess, and a longer record only makes the string grow.

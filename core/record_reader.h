@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 class QIODevice;
 
 namespace ormik {
@@ -94,7 +96,14 @@ private:
     int m_fieldInRecord = 0;  // fields of it read so far
     QByteArray m_content;
     qsizetype m_lastRecordSize = 0;
-    QString m_text; // what the last record read in one go decoded to
+    // The index of the chunk from m_indexOrigin on, and the first of its positions not yet read;
+    // valid while m_indexed.
+    std::unique_ptr<quint32[]> m_index;
+    qsizetype m_indexOrigin = 0;
+    qsizetype m_indexCount = 0;
+    qsizetype m_indexAt = 0;
+    bool m_indexed = false;
+    bool m_inOnePiece = true; // records of this chunk may still be read in one piece
 };
 
 } // namespace ormik

@@ -3,6 +3,7 @@
 
 #include "cp1251.h"
 #include "decimal.h"
+#include "field_index.h"
 #include "input_channel.h"
 #include "record_reader.h"
 
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <random>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,6 +93,13 @@ QString dumpRecords(const QByteArray &bytes, qint64 readLimit = 0)
     for (int guard = 0; !channel.atEnd() && guard < 100; ++guard) {
         const TestRecord record = channel.readRecord();
         QStringList fields;
+        // The accessors that make no value must tell the same as the values.
+        for (int n = 1; n <= TestRecord::kFieldCount; ++n) {
+            const FieldValue f = record.field(n);
+            if (record.kind(n) != f.kind() || record.textView(n) != f.textView() ||
+                record.number(n) != f.number())
+                return QStringLiteral("<field %1 of record %2 differs>").arg(n).arg(guard + 1);
+        }
         for (const FieldValue &f : record.fields()) {
             switch (f.kind()) {
             case FieldValue::Kind::Empty:
@@ -108,6 +118,47 @@ QString dumpRecords(const QByteArray &bytes, qint64 readLimit = 0)
     return records.join(u'\n');
 }
 
+const char *pathName(fieldindex::Path path)
+{
+    switch (path) {
+    case fieldindex::Path::Scalar:
+        return "scalar";
+    case fieldindex::Path::Sse2:
+        return "SSE2";
+    case fieldindex::Path::Avx2:
+        return "AVX2";
+    }
+    return "?";
+}
+
+// Runs `check` once with each way of indexing that this processor has, and leaves the best in use.
+template <typename Check> void onEveryPath(Check check)
+{
+    const fieldindex::Path best = fieldindex::path();
+    for (const fieldindex::Path path : fieldindex::availablePaths()) {
+        QVERIFY(fieldindex::setPath(path));
+        check(pathName(path));
+        if (QTest::currentTestFailed())
+            qWarning("with the %s index", pathName(path));
+    }
+    QVERIFY(fieldindex::setPath(best));
+}
+
+// What the index must give, byte by byte: quotes and line ends always, commas outside quotes.
+std::vector<quint32> expectedIndex(const QByteArray &bytes)
+{
+    std::vector<quint32> positions;
+    bool quoted = false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '"')
+            quoted = !quoted;
+        if (c == '"' || c == '\r' || c == '\n' || (c == ',' && !quoted))
+            positions.push_back(quint32(i));
+    }
+    return positions;
+}
+
 } // namespace
 
 class RecordReaderTest : public QObject {
@@ -118,6 +169,14 @@ private slots:
     void records();
     void decoderMatchesIconv();
     void recordsAcrossChunkBoundaries();
+    void indexAgreesOnEveryPath();
+    void recordsKeptStayIntact();
+    void manyRecordsPastTheBound();
+
+private:
+    void readManyRecords(const QByteArray &bytes, int count, QString (*lastAnswer)(int));
+
+private slots:
     void undefinedByteIsFlagged();
     void longFieldIsCappedAndReadPast();
     void endlessFileIsReadToABound_data();
@@ -217,10 +276,12 @@ void RecordReaderTest::records()
 {
     QFETCH(QByteArray, input);
     QFETCH(QString, expected);
-    QCOMPARE(dumpRecords(input), expected);
-    // The same bytes one and two at a time.
-    QCOMPARE(dumpRecords(input, 1), expected);
-    QCOMPARE(dumpRecords(input, 2), expected);
+    onEveryPath([&](const char *) {
+        QCOMPARE(dumpRecords(input), expected);
+        // The same bytes one and two at a time.
+        QCOMPARE(dumpRecords(input, 1), expected);
+        QCOMPARE(dumpRecords(input, 2), expected);
+    });
 }
 
 void RecordReaderTest::decoderMatchesIconv()
@@ -256,9 +317,8 @@ void RecordReaderTest::recordsAcrossChunkBoundaries()
 {
     // Records of varying length, so that every kind of field meets the reader's chunk ends;
     // every third one has a line end inside quotes, which reads by another path.
-    const auto lastAnswer = [](int i) {
-        return i % 3 ? QStringLiteral("не знаю") : QStringLiteral("не\r\nзнаю");
-    };
+    const auto lastAnswer =
+        +[](int i) { return i % 3 ? QStringLiteral("не знаю") : QStringLiteral("не\r\nзнаю"); };
     QString file;
     const int count = 6000;
     for (int i = 0; i < count; ++i)
@@ -268,9 +328,15 @@ void RecordReaderTest::recordsAcrossChunkBoundaries()
                     .arg(i)
                     .arg(i % 10)
                     .arg(lastAnswer(i));
+    const QByteArray bytes = fixtures::cp1251(file);
+    onEveryPath([&](const char *) { readManyRecords(bytes, count, lastAnswer); });
+}
+
+void RecordReaderTest::readManyRecords(const QByteArray &bytes, int count,
+                                       QString (*lastAnswer)(int))
+{
     InputChannel channel;
-    QCOMPARE(channel.open(fixtures::buffer(fixtures::cp1251(file)), "big"),
-             InputChannel::OpenError::None);
+    QCOMPARE(channel.open(fixtures::buffer(bytes), "big"), InputChannel::OpenError::None);
     for (int i = 0; i < count; ++i) {
         const TestRecord r = channel.readRecord();
         const QString where = QString::number(i);
@@ -289,6 +355,85 @@ void RecordReaderTest::recordsAcrossChunkBoundaries()
         QVERIFY2(r.field(7).isEmpty(), qPrintable(where));
     }
     QVERIFY(channel.atEnd());
+}
+
+void RecordReaderTest::indexAgreesOnEveryPath()
+{
+    // Quotes, commas and line ends thick and thin, so that quoted runs open and close inside a
+    // block and across blocks, at every length around the block size.
+    std::minstd_rand random(7);
+    const char alphabet[] = "\",\r\n ab\xC0\x1A";
+    for (int round = 0; round < 400; ++round) {
+        const int size = round < 200 ? round : int(random() % 2000);
+        const int spread = 1 + int(random() % 40); // one in `spread` bytes is structural
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (char &c : bytes)
+            c = random() % spread == 0 ? alphabet[random() % 4] : alphabet[4 + random() % 5];
+        const std::vector<quint32> expected = expectedIndex(bytes);
+        // The index reads past the end it is given; what lies there must not count.
+        QByteArray padded = bytes + QByteArray(fieldindex::kPadding, '"');
+        onEveryPath([&](const char *path) {
+            std::vector<quint32> got(std::size_t(size) + 64);
+            got.resize(std::size_t(fieldindex::index(padded.constData(), size, got.data())));
+            QVERIFY2(got == expected, qPrintable(QStringLiteral("%1 bytes, round %2, %3")
+                                                     .arg(size)
+                                                     .arg(round)
+                                                     .arg(QLatin1String(path))));
+        });
+    }
+}
+
+void RecordReaderTest::recordsKeptStayIntact()
+{
+    // A record keeps the bytes it was read from; reading on must not write over them.
+    QByteArray bytes;
+    for (int i = 0; i < 20000; ++i)
+        bytes += QStringLiteral("\"Вопрос %1\",да,%1,нет,1.5,\"не знаю\",-%1\r\n").arg(i).toUtf8();
+    bytes = fixtures::cp1251(QString::fromUtf8(bytes));
+    onEveryPath([&](const char *) {
+        InputChannel channel;
+        QCOMPARE(channel.open(fixtures::buffer(bytes), "kept"), InputChannel::OpenError::None);
+        std::vector<TestRecord> kept;
+        FieldValue firstQuestion;
+        for (int i = 0; i < 20000; ++i) {
+            TestRecord record = channel.readRecord();
+            if (i == 0)
+                firstQuestion = record.field(1);
+            if (i % 997 == 0)
+                kept.push_back(std::move(record));
+        }
+        QVERIFY(channel.atEnd());
+        channel.close();
+        QCOMPARE(firstQuestion.text(), QStringLiteral("Вопрос 0"));
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            const int i = int(k) * 997;
+            QCOMPARE(kept[k].textView(1), QStringLiteral("Вопрос %1").arg(i));
+            QCOMPARE(kept[k].textView(2), QStringLiteral("да"));
+            QCOMPARE(kept[k].field(3).text(), QString::number(i));
+            QCOMPARE(kept[k].number(5), *Decimal::parse("1.5"));
+            QCOMPARE(kept[k].textView(6), QStringLiteral("не знаю"));
+            QCOMPARE(kept[k].number(7), Decimal::fromInt(-i));
+        }
+    });
+}
+
+void RecordReaderTest::manyRecordsPastTheBound()
+{
+    // The bound is on one record, not on the file: a file far longer is read to its end.
+    const QByteArray record("q,a,1,b,2,c,3\r\n");
+    const int count = int(RecordReader::kMaxRecordBytes / record.size()) * 3 / 2;
+    const QByteArray bytes =
+        record.repeated(count) + fixtures::cp1251(QStringLiteral("\"Ответ\",,,,,,\r\n"));
+    InputChannel channel;
+    QCOMPARE(channel.open(fixtures::buffer(bytes), "long"), InputChannel::OpenError::None);
+    int read = 0;
+    TestRecord last;
+    while (!channel.atEnd()) {
+        last = channel.readRecord();
+        ++read;
+    }
+    QCOMPARE(read, count + 1);
+    QCOMPARE(last.textView(1), QStringLiteral("Ответ"));
 }
 
 void RecordReaderTest::undefinedByteIsFlagged()
