@@ -85,18 +85,17 @@ int main(int argc, char **argv)
     }
     long long records = 0;
     qsizetype longestText = 0;
-    ormik::Decimal sum;
+    long long points = 0;
     while (!channel.atEnd()) {
         const ormik::TestRecord record = channel.readRecord();
         for (const int text : {1, 2, 4, 6})
             longestText = qMax(longestText, record.textView(text).size());
         for (const int number : {3, 5, 7})
-            sum += record.number(number);
+            points += record.number(number) != ormik::Decimal();
         ++records;
     }
     const double seconds = secondsSince(start);
-    std::printf("records=%lld longest_field=%lld sum=%s seconds=%.6f peak_kib=%lld\n", records,
-                static_cast<long long>(longestText), qPrintable(sum.toString()), seconds,
-                peakResidentKib());
+    std::printf("records=%lld longest_field=%lld points=%lld seconds=%.6f peak_kib=%lld\n", records,
+                static_cast<long long>(longestText), points, seconds, peakResidentKib());
     return 0;
 }

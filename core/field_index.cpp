@@ -44,6 +44,7 @@ Q_ALWAYS_INLINE quint32 *flatten(quint64 bits, quint32 base, quint32 *out)
     const int count = std::popcount(bits);
     quint32 *const next = out + count;
     for (;;) {
+#pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) {
             out[i] = base + quint32(std::countr_zero(bits));
             bits &= bits - 1;
@@ -54,8 +55,21 @@ Q_ALWAYS_INLINE quint32 *flatten(quint64 bits, quint32 base, quint32 *out)
     }
 }
 
+#ifdef ORMIK_X86
+// The same by one carry-less multiplication by all ones, where the processor has it.
+__attribute__((target("pclmul"))) inline quint64 insideQuotesClmul(quint64 quotes, quint64 &inside)
+{
+    const __m128i product =
+        _mm_clmulepi64_si128(_mm_cvtsi64_si128(qint64(quotes)), _mm_set1_epi8(char(0xFF)), 0);
+    const quint64 x = quint64(_mm_cvtsi128_si64(product)) ^ inside;
+    inside = quint64(qint64(x) >> 63);
+    return x;
+}
+#endif
+
 // One block of the index: the bits of its first `size` bytes, or all 64.
-Q_ALWAYS_INLINE quint32 *indexBlock(Masks m, qsizetype at, qsizetype size, quint64 &inside,
+template <quint64 (*inside)(quint64, quint64 &)>
+Q_ALWAYS_INLINE quint32 *indexBlock(Masks m, qsizetype at, qsizetype size, quint64 &state,
                                     quint32 *next)
 {
     if (size - at < 64) {
@@ -64,7 +78,7 @@ Q_ALWAYS_INLINE quint32 *indexBlock(Masks m, qsizetype at, qsizetype size, quint
         m.commas &= kept;
         m.lineEnds &= kept;
     }
-    const quint64 quoted = insideQuotes(m.quotes, inside);
+    const quint64 quoted = inside(m.quotes, state);
     return flatten(m.quotes | m.lineEnds | (m.commas & ~quoted), quint32(at), next);
 }
 
@@ -97,47 +111,52 @@ Masks sse2Masks(const unsigned char *p)
     return {sse2Bits(p, '"'), sse2Bits(p, ','), sse2Bits(p, '\r') | sse2Bits(p, '\n')};
 }
 
-__attribute__((target("avx2"))) inline quint64 avx2Bits(__m256i low, __m256i high, char c)
+__attribute__((target("avx2"))) inline quint64 avx2Bits(__m256i lowHits, __m256i highHits)
 {
-    const __m256i wanted = _mm256_set1_epi8(c);
-    return quint64(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, wanted)))) |
-           quint64(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, wanted)))) << 32;
+    return quint64(unsigned(_mm256_movemask_epi8(lowHits))) |
+           quint64(unsigned(_mm256_movemask_epi8(highHits))) << 32;
+}
+
+__attribute__((target("avx2"))) inline __m256i is(__m256i bytes, char c)
+{
+    return _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(c));
 }
 
 __attribute__((target("avx2"))) inline Masks avx2Masks(const unsigned char *p)
 {
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32));
-    return {avx2Bits(low, high, '"'), avx2Bits(low, high, ','),
-            avx2Bits(low, high, '\r') | avx2Bits(low, high, '\n')};
+    return {avx2Bits(is(low, '"'), is(high, '"')), avx2Bits(is(low, ','), is(high, ',')),
+            avx2Bits(_mm256_or_si256(is(low, '\r'), is(low, '\n')),
+                     _mm256_or_si256(is(high, '\r'), is(high, '\n')))};
 }
 #endif
 
 // One loop for every way, so they differ only in how a block's masks are found. Each way is a
 // function of its own, compiled for its instruction set, so that the masks are found inline.
-#define ORMIK_INDEX_LOOP(masksOf)                                                                  \
+#define ORMIK_INDEX_LOOP(masksOf, insideOf)                                                        \
     quint32 *next = out;                                                                           \
     const auto *p = reinterpret_cast<const unsigned char *>(data);                                 \
     quint64 inside = 0;                                                                            \
     for (qsizetype at = 0; at < size; at += 64)                                                    \
-        next = indexBlock(masksOf(p + at), at, size, inside, next);                                \
+        next = indexBlock<insideOf>(masksOf(p + at), at, size, inside, next);                      \
     return next - out
 
 qsizetype indexScalar(const char *data, qsizetype size, quint32 *out)
 {
-    ORMIK_INDEX_LOOP(scalarMasks);
+    ORMIK_INDEX_LOOP(scalarMasks, insideQuotes);
 }
 
 #ifdef ORMIK_X86
 qsizetype indexSse2(const char *data, qsizetype size, quint32 *out)
 {
-    ORMIK_INDEX_LOOP(sse2Masks);
+    ORMIK_INDEX_LOOP(sse2Masks, insideQuotes);
 }
 
-__attribute__((target("avx2,bmi,popcnt"))) qsizetype indexAvx2(const char *data, qsizetype size,
-                                                               quint32 *out)
+__attribute__((target("avx2,bmi,popcnt,pclmul"))) qsizetype indexAvx2(const char *data,
+                                                                      qsizetype size, quint32 *out)
 {
-    ORMIK_INDEX_LOOP(avx2Masks);
+    ORMIK_INDEX_LOOP(avx2Masks, insideQuotesClmul);
 }
 #endif
 
@@ -154,7 +173,8 @@ bool has(Path path)
     case Path::Avx2:
         // The index is first used from a static initialiser when a global reader exists.
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2");
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul") &&
+               __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt");
 #else
     default:
         return false;

@@ -10,8 +10,8 @@
 
 namespace ormik::fieldindex {
 
-// Ways of finding the structure, all giving the same positions. The best one that the processor
-// has is chosen once, at the first use.
+// Ways of finding the structure, all giving the same positions; the decoder of Windows-1251 uses
+// AVX2 when this does. The best one that the processor has is chosen at start.
 enum class Path { Scalar, Sse2, Avx2 };
 
 // The bytes past `size` that an index reads and ignores; the caller's buffer must have them.

@@ -304,13 +304,19 @@ void RecordReaderTest::decoderMatchesIconv()
     for (int round = 0; round < 3; ++round)
         for (int b = 0; b < 256; ++b)
             all.append(char(b));
-    for (int offset = 0; offset < 17; ++offset) {
-        const QByteArray run = all.mid(offset);
-        const QString decoded = decodeCp1251(run.constData(), std::size_t(run.size()));
-        QCOMPARE(decoded.size(), run.size());
-        for (qsizetype i = 0; i < run.size(); ++i)
-            QCOMPARE(uint(decoded[i].unicode()), uint(cp1251ToUnicode(uchar(run[i]))));
-    }
+    onEveryPath([&](const char *) {
+        for (int offset = 0; offset < 33; ++offset) {
+            for (const qsizetype size : {qsizetype(15), qsizetype(16), qsizetype(31), qsizetype(32),
+                                         qsizetype(33), qsizetype(700)}) {
+                const QByteArray run = all.mid(offset, size);
+                char16_t out[768];
+                QCOMPARE(decodeCp1251(run.constData(), std::size_t(run.size()), out),
+                         !run.contains('\x98'));
+                for (qsizetype i = 0; i < run.size(); ++i)
+                    QCOMPARE(uint(out[i]), uint(cp1251ToUnicode(uchar(run[i]))));
+            }
+        }
+    });
 }
 
 void RecordReaderTest::recordsAcrossChunkBoundaries()
