@@ -4,6 +4,9 @@
 // indexing a record's structure that the processor has (scalar, SSE2, AVX2), and field by field on
 // a device that hands out the bytes a few at a time, so that every field, quote and line end also
 // meets a chunk boundary. The index itself is held against a byte-by-byte one.
+#include "../autotests/common/plain_index.h"
+#include "../autotests/common/short_reads.h"
+
 #include "decimal.h"
 #include "field_index.h"
 #include "input_channel.h"
@@ -21,22 +24,6 @@
 using namespace ormik;
 
 namespace {
-
-// Every read is short, the first one included, so chunk ends and a byte order mark split across
-// reads meet every part of the reader.
-class TrickleDevice : public QBuffer {
-public:
-    explicit TrickleDevice(qint64 limit) : m_limit(limit) {}
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        return QBuffer::readData(data, qMin(maxSize, m_limit));
-    }
-
-private:
-    qint64 m_limit;
-};
 
 [[noreturn]] void fail(const char *what)
 {
@@ -123,15 +110,7 @@ std::vector<TestRecord> readRecords(const QByteArray &bytes, Decimal &score)
 // Every way of indexing gives the positions of a plain walk over the bytes.
 void checkIndex(const QByteArray &bytes)
 {
-    std::vector<quint32> expected;
-    bool quoted = false;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '"')
-            quoted = !quoted;
-        if (c == '"' || c == '\r' || c == '\n' || (c == ',' && !quoted))
-            expected.push_back(quint32(i));
-    }
+    const std::vector<quint32> expected = plainIndex(bytes);
     const QByteArray padded = bytes + QByteArray(fieldindex::kPadding, ',');
     const fieldindex::Path best = fieldindex::path();
     for (const fieldindex::Path path : fieldindex::availablePaths()) {
@@ -182,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     auto whole = openBuffer(std::make_unique<QBuffer>(), bytes);
     const std::vector<FieldInfo> fields = readFields(whole.get());
     const qint64 limit = size == 0 ? 1 : 1 + data[size / 2] % 17;
-    auto trickle = openBuffer(std::make_unique<TrickleDevice>(limit), bytes);
+    auto trickle = openBuffer(std::make_unique<ShortReads>(limit), bytes);
     const std::vector<FieldInfo> trickled = readFields(trickle.get());
 
     check(fields.size() == records.size() * TestRecord::kFieldCount,

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "../common/fixtures.h"
+#include "../common/plain_index.h"
+#include "../common/short_reads.h"
 
 #include "cp1251.h"
 #include "decimal.h"
@@ -20,22 +22,6 @@
 using namespace ormik;
 
 namespace {
-
-// Hands out at most `limit` bytes per read, the first read included, as pipes, network folders and
-// some file systems may: every field, quote, line end and the byte order mark meet a read's end.
-class ShortReads : public QBuffer {
-public:
-    explicit ShortReads(qint64 limit) : m_limit(limit) {}
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        return QBuffer::readData(data, qMin(maxSize, m_limit));
-    }
-
-private:
-    qint64 m_limit;
-};
 
 std::unique_ptr<QIODevice> device(const QByteArray &bytes, qint64 readLimit)
 {
@@ -142,21 +128,6 @@ template <typename Check> void onEveryPath(Check check)
             qWarning("with the %s index", pathName(path));
     }
     QVERIFY(fieldindex::setPath(best));
-}
-
-// What the index must give, byte by byte: quotes and line ends always, commas outside quotes.
-std::vector<quint32> expectedIndex(const QByteArray &bytes)
-{
-    std::vector<quint32> positions;
-    bool quoted = false;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '"')
-            quoted = !quoted;
-        if (c == '"' || c == '\r' || c == '\n' || (c == ',' && !quoted))
-            positions.push_back(quint32(i));
-    }
-    return positions;
 }
 
 } // namespace
@@ -375,7 +346,7 @@ void RecordReaderTest::indexAgreesOnEveryPath()
         QByteArray bytes(size, Qt::Uninitialized);
         for (char &c : bytes)
             c = random() % spread == 0 ? alphabet[random() % 4] : alphabet[4 + random() % 5];
-        const std::vector<quint32> expected = expectedIndex(bytes);
+        const std::vector<quint32> expected = plainIndex(bytes);
         // The index reads past the end it is given; what lies there must not count.
         QByteArray padded = bytes + QByteArray(fieldindex::kPadding, '"');
         onEveryPath([&](const char *path) {
