@@ -74,6 +74,12 @@ bool InputChannel::atEnd()
     return !m_reader || m_reader->atEnd();
 }
 
+void InputChannel::startAllowance()
+{
+    if (m_reader)
+        m_reader->startAllowance();
+}
+
 TestRecord InputChannel::readRecord()
 {
     return m_reader ? m_reader->readRecord() : TestRecord{};

@@ -38,6 +38,11 @@ public:
     // A closed channel has nothing left to read.
     bool atEnd();
     TestRecord readRecord();
+    // From here on until the next call, the records read and the end tests share one allowance
+    // of RecordReader::kMaxRecordBytes, past which the rest of the file is its end; without a
+    // call, each record has an allowance of its own. The runner calls it at each press of the
+    // step button, so that no press reads more than that, however many records it takes in.
+    void startAllowance();
 
 private:
     static OpenError openFile(const QString &path, std::unique_ptr<QIODevice> &device);

@@ -21,6 +21,9 @@ void QuestionnaireRunner::step()
 {
     if (!m_channel.isOpen())
         return;
+    // However many records this press takes in, it reads a bounded number of bytes, so the
+    // window answers again within a moment on any file.
+    m_channel.startAllowance();
     // The thresholds beyond the first live for one step only: a verdict record finds them only
     // when the result record was read in the same step.
     StepThresholds thresholds;

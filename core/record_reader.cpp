@@ -41,9 +41,15 @@ void RecordReader::finish()
     m_eof = true;
 }
 
+void RecordReader::startAllowance()
+{
+    m_recordStart = position();
+    m_sharedAllowance = true;
+}
+
 void RecordReader::startField()
 {
-    if (m_fieldInRecord == 0)
+    if (m_fieldInRecord == 0 && !m_sharedAllowance)
         m_recordStart = position();
     m_fieldInRecord = (m_fieldInRecord + 1) % TestRecord::kFieldCount;
 }
@@ -110,7 +116,7 @@ bool RecordReader::trailingToEndOfDevice()
     QByteArray chunk(kChunk, Qt::Uninitialized);
     qint64 offset = back;
     for (;;) {
-        if (offset - position() >= kMaxRecordBytes) {
+        if (offset - (m_sharedAllowance ? m_recordStart : position()) >= kMaxRecordBytes) {
             finish();
             return true;
         }
@@ -460,8 +466,10 @@ bool RecordReader::readRecordInChunk(TestRecord &record)
 
 TestRecord RecordReader::readRecord()
 {
-    // The record's allowance of bytes starts here, whichever path reads it.
-    m_recordStart = position();
+    // The record's allowance of bytes starts here, whichever path reads it, unless the caller
+    // gave the records one to share.
+    if (!m_sharedAllowance)
+        m_recordStart = position();
     m_fieldInRecord = 0;
     TestRecord record;
     if (readRecordInChunk(record))

@@ -52,6 +52,8 @@ public:
     bool atEnd();
     FieldInfo readField();
     TestRecord readRecord();
+    // The records read from here on share one allowance, until the next call (InputChannel).
+    void startAllowance();
 
     bool isUtf8() const { return m_utf8; }
     bool hadReadError() const { return m_readError; }
@@ -92,7 +94,8 @@ private:
     qint64 m_line = 1;
     qint64 m_lineStart = 0;
     qint64 m_knownNonBlankAt = -1;
-    qint64 m_recordStart = 0; // where the record being read began
+    qint64 m_recordStart = 0; // where the record being read, or the allowance, began
+    bool m_sharedAllowance = false;
     int m_fieldInRecord = 0;  // fields of it read so far
     QByteArray m_content;
     qsizetype m_lastRecordSize = 0;

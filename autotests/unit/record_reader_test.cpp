@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "../common/fake_view.h"
 #include "../common/fixtures.h"
 #include "../common/plain_index.h"
 #include "../common/short_reads.h"
@@ -7,6 +8,7 @@
 #include "decimal.h"
 #include "field_index.h"
 #include "input_channel.h"
+#include "questionnaire_runner.h"
 #include "record_reader.h"
 
 #include <QDir>
@@ -143,6 +145,8 @@ private slots:
     void indexAgreesOnEveryPath();
     void recordsKeptStayIntact();
     void manyRecordsPastTheBound();
+    void onePressReadsOneAllowance_data();
+    void onePressReadsOneAllowance();
 
 private:
     void readManyRecords(const QByteArray &bytes, int count, QString (*lastAnswer)(int));
@@ -492,6 +496,50 @@ void RecordReaderTest::endlessFileIsReadToABound()
     QVERIFY(channel.atEnd());
     QCOMPARE(device->served(), served);
     QVERIFY2(served <= 2 * RecordReader::kMaxRecordBytes, qPrintable(QString::number(served)));
+}
+
+void RecordReaderTest::onePressReadsOneAllowance_data()
+{
+    QTest::addColumn<bool>("shared");
+    QTest::addColumn<QString>("shown");
+    // Result records of 10 MiB each (their field 2 is capped in the value, not in what is read)
+    // take a press of the step button through all of them in one go.
+    QTest::newRow("each record with an allowance of its own reads on to the question")
+        << false << "Q2";
+    QTest::newRow("a press shares one allowance and stops at its end") << true << "Ответ";
+}
+
+void RecordReaderTest::onePressReadsOneAllowance()
+{
+    QFETCH(bool, shared);
+    QFETCH(QString, shown);
+    const QByteArray big(10 * 1024 * 1024, 'x');
+    const QByteArray result =
+        fixtures::cp1251(QStringLiteral("\"Ответ\",")) + big + ",1,1,1,1,1\r\n";
+    const QByteArray bytes = "\"Q1\",a,1,b,2,c,3\r\n" + result + result + "\"Q2\",a,1,b,2,c,3\r\n";
+
+    InputChannel channel;
+    QCOMPARE(channel.open(fixtures::buffer(bytes), "big"), InputChannel::OpenError::None);
+    FakeView view;
+    QuestionnaireRunner runner(channel, view);
+    // Two presses, or the same reads as two presses make without the allowance the runner starts.
+    const auto press = [&] {
+        if (shared) {
+            runner.step();
+            return;
+        }
+        while (!channel.atEnd()) {
+            view.shown = channel.readRecord().field(1).text();
+            if (recordKind(view.shown) == RecordKind::Question)
+                return;
+        }
+    };
+    press();
+    QCOMPARE(view.shown, QStringLiteral("Q1"));
+    press();
+    QCOMPARE(view.shown, shown);
+    // Past the allowance the rest of the file is its end: the question after it never comes.
+    QVERIFY(channel.atEnd());
 }
 
 void RecordReaderTest::positionsOfFields()
