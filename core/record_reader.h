@@ -96,7 +96,7 @@ private:
     qint64 m_knownNonBlankAt = -1;
     qint64 m_recordStart = 0; // where the record being read, or the allowance, began
     bool m_sharedAllowance = false;
-    int m_fieldInRecord = 0;  // fields of it read so far
+    int m_fieldInRecord = 0; // fields of it read so far
     QByteArray m_content;
     qsizetype m_lastRecordSize = 0;
     // The index of the chunk from m_indexOrigin on, and the first of its positions not yet read;
