@@ -4,6 +4,7 @@
 #include "design.h"
 #include "dialogs.h"
 // dialogs.h returns its QPointer members from inline accessors, which need the complete types.
+#include "option_button.h"
 #include "ormik_config.h"
 #include "result_window.h"
 #include "shown_text.h"
@@ -126,13 +127,14 @@ const auto kGuardText = QStringLiteral("Зачем Вам 2 экземпляра
 // ------------------------------------------------------------------------------------------------
 
 // A graphical-style button: its face colour shows whatever the style or the desktop theme, with
-// a raised edge that darkens while it has the focus and sinks while it is pressed (the later
-// rule wins, and a pressed button always has the focus).
+// a raised edge that turns black all round while it has the focus, a mark that shows on every
+// face colour, and sinks while it is pressed (the later rule wins, and a pressed button always
+// has the focus).
 QString buttonStyleSheet(QRgb back)
 {
     return QStringLiteral("QPushButton { background-color: %1; border: 2px solid;"
                           " border-color: #ffffff #404040 #404040 #ffffff; }"
-                          "QPushButton:focus { border-color: #ffffff #000000 #000000 #ffffff; }"
+                          "QPushButton:focus { border-color: #000000; }"
                           "QPushButton:pressed { border-color: #404040 #ffffff #ffffff #404040; }")
         .arg(QColor(back).name());
 }
@@ -145,15 +147,6 @@ void fillBackground(QWidget *widget, QRgb colour)
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
 }
-
-// An option button answers a click anywhere on it, not only on its circle and caption.
-class OptionButton : public QRadioButton {
-public:
-    using QRadioButton::QRadioButton;
-
-protected:
-    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
-};
 
 bool isEnterKey(const QKeyEvent &event)
 {
@@ -183,6 +176,27 @@ void keepPresses(QWidget *control)
     control->setAttribute(Qt::WA_NoMousePropagation);
 }
 
+// Hands the focus back to the main window when another window of the program goes while it is
+// active (the chooser, the result window, the options dialog, the About box, the print dialog):
+// no window manager brings a tool window forward by itself, nor can Alt+Tab reach it.
+class FocusReturn : public QObject {
+public:
+    explicit FocusReturn(QWidget *mainWindow) : QObject(mainWindow), m_mainWindow(mainWindow) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide && watched != m_mainWindow && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->isWindow() &&
+            QApplication::activeWindow() == watched && m_mainWindow->isVisible())
+            m_mainWindow->activateWindow();
+        return false;
+    }
+
+private:
+    QWidget *m_mainWindow;
+};
+
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
@@ -198,8 +212,11 @@ MainWindow::MainWindow(QWidget *parent)
     setFixedSize(kForm.size());
     fillBackground(this, kFormBack);
     setCursor(QCursor(QPixmap(kCursor), kCursorHotSpot.x(), kCursorHotSpot.y()));
+    // Controls without a font of their own (the text area and the options) take the dialog font.
+    setFont(designFont(kDialogFont));
     buildControls();
     setUpKeyboard();
+    qApp->installEventFilter(new FocusReturn(this));
     setText(kStartNotice);
     hideFromTaskbar(this);
 }
@@ -223,7 +240,7 @@ void MainWindow::buildControls()
     m_command1->setToolTip(kCommand1ToolTip);
     m_command1->setGeometry(kCommand1);
     m_command1->setStyleSheet(buttonStyleSheet(kCommand1Back));
-    m_command1->setFont(designFont(kCommand1Font));
+    fitCaption(m_command1, designFont(kCommand1Font));
     m_command1->setCursor(Qt::ArrowCursor);
     keepPresses(m_command1);
     connect(m_command1, &QPushButton::clicked, this, &MainWindow::Command1_Click);
@@ -268,11 +285,8 @@ void MainWindow::buildControls()
     m_optionGroup = new QButtonGroup(this);
     for (std::size_t i = 0; i < m_options.size(); ++i) {
         const Option &design = kOptions[i];
-        auto *option = new OptionButton(this);
+        auto *option = new OptionButton(QString::fromUtf8(design.toolTip), this);
         option->setObjectName(QString::fromLatin1(design.name));
-        option->setToolTip(QString::fromUtf8(design.toolTip));
-        // The caption changes with every question; the tooltip names the option for good.
-        option->setAccessibleName(option->toolTip());
         option->setGeometry(twipsRect(kOptionLeft, design.top, kOptionWidth, kOptionHeight));
         fillBackground(option, kOptionBack);
         if (design.blackText) {
@@ -290,7 +304,8 @@ void MainWindow::buildControls()
     m_command8->setObjectName(QStringLiteral("Command8"));
     m_command8->setGeometry(kCommand8);
     m_command8->setStyleSheet(buttonStyleSheet(kCommand8Back));
-    m_command8->setFont(designFont(kCommand8Font));
+    m_command8Font = designFont(kCommand8Font);
+    fitCaption(m_command8, m_command8Font);
     m_command8->setCursor(Qt::ArrowCursor);
     m_command8->setEnabled(false);
     keepPresses(m_command8);
@@ -318,6 +333,14 @@ void MainWindow::setUpKeyboard()
             &MainWindow::Command2_Click);
     // At start the only thing to do is to choose a test.
     findChild<QPushButton *>(QStringLiteral("Command2"))->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A window manager gives a tool window no focus when it is mapped (openbox does not), so the
+    // window asks for it: Ctrl+O and the keys work at once, without a click first.
+    activateWindow();
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -377,7 +400,7 @@ void MainWindow::armQuestionnaire()
     m_runner.reset();
     clearOptionSelection();
     m_command8->setEnabled(true);
-    m_command8->setText(kCommand8ArmedCaption);
+    setStepCaption(kCommand8ArmedCaption);
     // The chooser hides next. Rather than leave it to a window manager (there may be none) to
     // hand the focus back, the main window takes it, on the step button: Enter starts the test.
     m_command8->setFocus(Qt::OtherFocusReason);
@@ -399,9 +422,7 @@ void MainWindow::setText(const QString &text)
 
 void MainWindow::setOptionCaption(int option, const QString &caption)
 {
-    QRadioButton *button = m_options.at(std::size_t(option));
-    button->setText(shownText(caption, kMaxShownCaption));
-    button->setAccessibleDescription(button->text());
+    m_options.at(std::size_t(option))->setCaption(shownText(caption, kMaxShownCaption));
 }
 
 bool MainWindow::isOptionSelected(int option) const
@@ -422,6 +443,7 @@ void MainWindow::clearOptionSelection()
 void MainWindow::setStepCaption(const QString &caption)
 {
     m_command8->setText(caption);
+    fitCaption(m_command8, m_command8Font);
 }
 
 bool MainWindow::setClipboardText(const QString &text)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "result_window.h"
 
+#include "design.h"
 #include "shown_text.h"
 #include "twips.h"
 
@@ -50,7 +51,12 @@ ResultWindow::ResultWindow(QWidget *parent) : QWidget(parent), m_text1(new QPlai
     m_text1->setFrameShape(QFrame::NoFrame);
     m_text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_text1->setEnabled(false);
+    // The user may not change the verdict, but must be able to read all of it: read-only, not
+    // disabled, which would grey the text and the scroll bar out. The text can still be selected
+    // and copied, by mouse and by keyboard.
+    m_text1->setReadOnly(true);
+    m_text1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_text1->setFont(designFont(kDialogFont));
 
     Form_Load();
 }

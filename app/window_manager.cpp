@@ -60,20 +60,6 @@ bool windowManagerSupports(xcb_connection_t *connection, xcb_atom_t protocol)
 
 } // namespace
 
-void hideFromTaskbar(QWidget *window)
-{
-    xcb_connection_t *connection = x11Connection();
-    if (!connection || !window->isWindow())
-        return;
-    const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
-    const xcb_atom_t skipTaskbar = internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
-    if (state == XCB_ATOM_NONE || skipTaskbar == XCB_ATOM_NONE)
-        return;
-    xcb_change_property(connection, XCB_PROP_MODE_APPEND, xcb_window_t(window->winId()), state,
-                        XCB_ATOM_ATOM, 32, 1, &skipTaskbar);
-    xcb_flush(connection);
-}
-
 bool startSystemMove(QWidget *window, Qt::MouseButton button)
 {
     xcb_connection_t *connection = x11Connection();
@@ -128,8 +114,6 @@ bool startSystemMove(QWidget *window, Qt::MouseButton button)
     return true;
 }
 #else
-void hideFromTaskbar(QWidget *) {}
-
 bool startSystemMove(QWidget *window, Qt::MouseButton)
 {
     return window->windowHandle() && window->windowHandle()->startSystemMove();

@@ -9,11 +9,6 @@ namespace ormik {
 
 // What the main window asks of the window manager.
 
-// No taskbar entry for a top-level window that is not shown yet. Qt::Tool alone marks the window
-// as a utility window, which some taskbars still list; on X11 this adds
-// _NET_WM_STATE_SKIP_TASKBAR, which Qt keeps when it sets the window's state at mapping.
-void hideFromTaskbar(QWidget *window);
-
 // Hands the window to the window manager's move loop for a press of `button` that is still
 // held: the window follows the mouse until that button is released. Returns false where no
 // window manager can do it (bare X, or a button it does not know); the caller then moves the

@@ -84,6 +84,7 @@ AboutBox::AboutBox()
     // most of them leave tool windows out. A title and a close box, no minimise or maximise.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
+    hideFromTaskbar(this);
     setGeometry(kClientArea);
     setFixedSize(kClientArea.size());
 
@@ -92,6 +93,7 @@ AboutBox::AboutBox()
     cmdOK->setAccessibleName(kCmdOKCaption);
     cmdOK->setGeometry(kCmdOK);
     cmdOK->setDefault(true);
+    fitCaption(cmdOK, designFont(kDialogFont));
     cmdOK->setFocus();
     connect(cmdOK, &QPushButton::clicked, this, &AboutBox::cmdOK_Click);
     // A plain window has no default or cancel button of its own; these keys make cmdOK both.
@@ -110,15 +112,16 @@ AboutBox::AboutBox()
     QLabel *lblDisclaimer =
         addLabel(this, "lblDisclaimer",
                  kLblDisclaimerCaption + u' ' + QString::fromUtf8(ORMIK_WEBSITE), kLblDisclaimer);
-    lblDisclaimer->setFont(designFont(kLblDisclaimerFont));
+    fitCaption(lblDisclaimer, designFont(kLblDisclaimerFont));
 
     QLabel *lblTitle = addLabel(
         this, "lblTitle",
         QString::fromUtf8(ORMIK_PRODUCT_NAME) + u'\n' + QString::fromUtf8(ORMIK_AUTHOR), kLblTitle);
-    lblTitle->setFont(designFont(kLblTitleFont));
+    fitCaption(lblTitle, designFont(kLblTitleFont));
     setColours(lblTitle, kBackColour, kLblTitleText);
 
-    addLabel(this, "lblVersion", kLblVersionCaption, kLblVersion);
+    fitCaption(addLabel(this, "lblVersion", kLblVersionCaption, kLblVersion),
+               designFont(kDialogFont));
 
     auto *line1 = new EtchedLine(this);
     line1->setObjectName(QStringLiteral("Line1"));
