@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "main_window.h"
+#include "qt_translation.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -13,6 +14,7 @@ int main(int argc, char *argv[])
     // The main window is a tool window, which Qt does not count as a window for quitting: the
     // program ends only by its exit button.
     QApplication::setQuitOnLastWindowClosed(false);
+    ormik::installQtTranslation();
     // Windows without an icon of their own (the guard's message, the print dialog) take this one.
     // Title bars need no more than these two sizes, and naming the sizes lets QIcon load each
     // picture only when it is drawn, not at start.

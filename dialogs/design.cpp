@@ -164,15 +164,18 @@ QFont fittedFont(const QString &text, QFont font, const QRect &room, bool wrap)
 
 } // namespace
 
-void fitCaption(QAbstractButton *control, const QFont &font)
+bool fitCaption(QAbstractButton *control, const QFont &font)
 {
-    control->setFont(fittedFont(control->text(), font, captionRect(control), false));
+    const QRect room = captionRect(control);
+    control->setFont(fittedFont(control->text(), font, room, false));
+    return captionFits(control->text(), control->font(), room, false);
 }
 
-void fitCaption(QLabel *control, const QFont &font)
+bool fitCaption(QLabel *control, const QFont &font)
 {
-    control->setFont(
-        fittedFont(control->text(), font, captionRect(control), control->wordWrap()));
+    const QRect room = captionRect(control);
+    control->setFont(fittedFont(control->text(), font, room, control->wordWrap()));
+    return captionFits(control->text(), control->font(), room, control->wordWrap());
 }
 
 void setColours(QWidget *widget, const QColor &back, const QColor &text)

@@ -36,9 +36,10 @@ inline constexpr qreal kSmallestCaptionPoints = 6;
 
 // Gives a button or a label `font`, or where its caption would be cut there, the largest smaller
 // size of it at which the caption is whole: on one line across the control's text space, or for
-// a word-wrapping label within its lines. Call it again whenever the caption changes.
-void fitCaption(QAbstractButton *control, const QFont &font);
-void fitCaption(QLabel *control, const QFont &font);
+// a word-wrapping label within its lines. Call it again whenever the caption changes. Returns
+// whether the caption is whole; only one too long even at the smallest size is not.
+bool fitCaption(QAbstractButton *control, const QFont &font);
+bool fitCaption(QLabel *control, const QFont &font);
 
 // The room a control's caption is drawn in, as its widget style lays the control out.
 QRect captionRect(const QWidget *control);
