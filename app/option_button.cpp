@@ -107,8 +107,8 @@ void OptionButton::paintEvent(QPaintEvent *)
     const qreal block =
         m_lines.isEmpty() ? 0 : metrics.height() + (m_lines.size() - 1) * metrics.lineSpacing();
     qreal y = room.top() + (room.height() - block) / 2;
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                   foregroundRole()));
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
     for (const QString &line : std::as_const(m_lines)) {
         painter.drawText(QRectF(room.left(), y, room.width(), metrics.height()),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);

@@ -46,8 +46,9 @@ constexpr FontSpec kCommand1Font{u"MS Sans Serif", 8.25, true};
 
 // The lists' focus mark: a frame in black, which shows on the lists' white and on the window's
 // blue alike; without focus a grey frame of the same width, so nothing moves.
-const QString kListStyle = QStringLiteral("QListView, QComboBox { border: 2px solid #808080; }"
-                                          "QListView:focus, QComboBox:focus { border-color: black; }");
+const QString kListStyle =
+    QStringLiteral("QListView, QComboBox { border: 2px solid #808080; }"
+                   "QListView:focus, QComboBox:focus { border-color: black; }");
 
 bool isRootFolder(const QString &path)
 {

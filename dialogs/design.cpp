@@ -2,8 +2,10 @@
 #include "design.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFocusFrame>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QIcon>
@@ -71,10 +73,10 @@ QString wineFamily(const FontSpec &wanted)
         return {};
     if (!tried[chosen]) {
         tried[chosen] = true;
-        const QString path =
-            kWineFontFolder.toString() + u'/' + kWineFaces[chosen].file.toString();
+        const QString path = kWineFontFolder.toString() + u'/' + kWineFaces[chosen].file.toString();
         const int id = QFontDatabase::addApplicationFont(path);
-        const QStringList names = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+        const QStringList names =
+            id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
         families[chosen] = names.isEmpty() ? QString() : names.first();
     }
     return families[chosen];
@@ -147,7 +149,10 @@ bool captionFits(const QString &text, const QFont &font, const QRect &room, bool
         if (metrics.horizontalAdvance(line) > room.width())
             return false;
     }
-    return metrics.height() + (lines.size() - 1) * metrics.lineSpacing() <= room.height();
+    // A caption of one line is held against the width alone: a line a shade taller than its
+    // room loses no letter, the face's leading is part of its height.
+    return lines.size() == 1 ||
+           metrics.height() + (lines.size() - 1) * metrics.lineSpacing() <= room.height();
 }
 
 namespace {
@@ -200,6 +205,28 @@ void setFaceColour(QPushButton *button, const QColor &face)
                               .arg(face.name()));
 }
 
+namespace {
+
+// Fusion marks the focus of a check box or of a plain button by little more than a shade of its
+// highlight colour, which hardly shows on the designs' colours. Those controls get a ring in the
+// window's text colour round them while they have the focus; the others mark it themselves
+// (the lists' frames and the face-coloured buttons' black edge).
+void markFocus(QWidget *window)
+{
+    auto *ring = new QFocusFrame(window);
+    ring->setObjectName(QStringLiteral("qt_focus_ring"));
+    QObject::connect(qApp, &QApplication::focusChanged, ring,
+                     [window, ring](QWidget *, QWidget *now) {
+                         const bool unmarked =
+                             now && now->window() == window &&
+                             (qobject_cast<QCheckBox *>(now) ||
+                              (qobject_cast<QPushButton *>(now) && now->styleSheet().isEmpty()));
+                         ring->setWidget(unmarked ? now : nullptr);
+                     });
+}
+
+} // namespace
+
 void setUpWindow(QWidget *window, const QString &name, const QString &caption,
                  const QString &largeIcon, const QString &smallIcon, const QColor &back)
 {
@@ -214,6 +241,7 @@ void setUpWindow(QWidget *window, const QString &name, const QString &caption,
     window->setAttribute(Qt::WA_DeleteOnClose);
     setColours(window, back);
     window->setFont(designFont(kDialogFont));
+    markFocus(window);
 }
 
 #ifdef ORMIK_HAVE_XCB

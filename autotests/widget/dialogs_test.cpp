@@ -633,19 +633,23 @@ void DialogsTest::keysDoNotConfirm_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("confirms");
 
-    QTest::newRow("Enter on the file list") << "File1" << int(Qt::Key_Enter);
-    QTest::newRow("Return on the file list") << "File1" << int(Qt::Key_Return);
-    QTest::newRow("Return on the folder list") << "Dir1" << int(Qt::Key_Return);
-    QTest::newRow("Return on the drive list") << "Drive1" << int(Qt::Key_Return);
-    QTest::newRow("Escape on the file list") << "File1" << int(Qt::Key_Escape);
-    QTest::newRow("Escape on the button") << "Command1" << int(Qt::Key_Escape);
+    // Enter on the selected file confirms it, as in every file dialog; no other key on a list
+    // does.
+    QTest::newRow("Enter on the selected file") << "File1" << int(Qt::Key_Enter) << true;
+    QTest::newRow("Return on the selected file") << "File1" << int(Qt::Key_Return) << true;
+    QTest::newRow("Return on the folder list") << "Dir1" << int(Qt::Key_Return) << false;
+    QTest::newRow("Return on the drive list") << "Drive1" << int(Qt::Key_Return) << false;
+    QTest::newRow("Escape on the file list") << "File1" << int(Qt::Key_Escape) << false;
+    QTest::newRow("Escape on the button") << "Command1" << int(Qt::Key_Escape) << false;
 }
 
 void DialogsTest::keysDoNotConfirm()
 {
     QFETCH(QString, control);
     QFETCH(int, key);
+    QFETCH(bool, confirms);
     TestFolder folder;
     Chooser chooser;
     chooser.dir1()->setPath(folder.dir.path());
@@ -656,9 +660,9 @@ void DialogsTest::keysDoNotConfirm()
     QVERIFY(target);
     target->setFocus();
     QTest::keyClick(target, Qt::Key(key));
-    QCOMPARE(chooser.armed, 0);
-    QVERIFY(chooser.form->isVisible());
-    QVERIFY(!chooser.channel.isOpen());
+    QCOMPARE(chooser.armed, confirms ? 1 : 0);
+    QCOMPARE(chooser.form->isVisible(), !confirms);
+    QCOMPARE(chooser.channel.isOpen(), confirms);
 }
 
 void DialogsTest::optionsDialogIsSingleAndKeepsTicks()
