@@ -186,9 +186,18 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Hide && watched != m_mainWindow && watched->isWidgetType() &&
-            static_cast<QWidget *>(watched)->isWindow() &&
-            QApplication::activeWindow() == watched && m_mainWindow->isVisible())
+        // A window manager's own close (Alt+F4 under openbox) takes the focus away by its grab
+        // before the window goes, so a window that goes while none is active counts as well.
+        // Tooltips and menus never had the focus.
+        if (event->type() != QEvent::Hide || watched == m_mainWindow || !watched->isWidgetType() ||
+            !m_mainWindow->isVisible())
+            return false;
+        const auto *window = static_cast<QWidget *>(watched);
+        const Qt::WindowType type = window->windowType();
+        if (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool)
+            return false;
+        const QWidget *active = QApplication::activeWindow();
+        if (!active || active == window)
             m_mainWindow->activateWindow();
         return false;
     }

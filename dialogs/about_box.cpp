@@ -4,6 +4,7 @@
 #include "design.h"
 #include "ormik_config.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -125,6 +126,23 @@ AboutBox::AboutBox()
 
     auto *line1 = new EtchedLine(this);
     line1->setObjectName(QStringLiteral("Line1"));
+}
+
+void AboutBox::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The window has no minimise button, but a window manager may still offer to minimise it
+    // (openbox does, from its window menu and for a client's request): it comes straight back.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+                show();
+                raise();
+                activateWindow();
+            },
+            Qt::QueuedConnection);
 }
 
 void AboutBox::cmdOK_Click()
