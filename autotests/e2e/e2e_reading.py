@@ -131,7 +131,8 @@ def reading_the_verdict(program, examples):
         session.click(main, *e2e.COMMAND2)
         chooser = session.wait_window(e2e.CHOOSER_TITLE, pid=process.pid)
         wait_active(session, chooser, "the chooser shown")
-        keys(session, "Tab", "Tab", "Down", "Return")
+        keys(session, "Tab", "Tab", "Down")
+        session.click(chooser, *e2e.CHOOSER_COMMAND1)
         wait_for("the chooser to hide", lambda: not session.is_mapped(chooser), timeout=10)
         session.click(main, *e2e.COMMAND8)
         session.click(main, *e2e.CHECKS[0])
@@ -200,15 +201,19 @@ def reading_the_verdict(program, examples):
         wait_active(session, result, "the result window clicked")
         keys(session, "a", "BackSpace", "Delete", "Return")
         check(e2e.same_text(a11y.text(text), VERDICT), "keys changed the result window's text")
-        holder = session.start("xclip", ["xclip", "-i", "-selection", "clipboard"],
-                               stdin=subprocess_pipe(b"something else"))
+        # Something else on the clipboard first, from another client, so that only the copy
+        # can put the verdict back.
+        other = pipe_holding(b"something else")
+        try:
+            session.start("xclip", ["xclip", "-i", "-selection", "clipboard"], stdin=other)
+        finally:
+            os.close(other)
         wait_for("xclip to own the clipboard",
                  lambda: session.clipboard() == "something else", timeout=10)
         wait_active(session, result, "before copying")
         keys(session, "ctrl+a", "ctrl+c")
         wait_for("the copied verdict on the clipboard",
                  lambda: e2e.same_text(session.clipboard(), VERDICT), timeout=10)
-        del holder
 
         # The print dialog, in Russian.
         session.click(main, *e2e.twips_centre(4320, 3240, 615, 615))
@@ -226,7 +231,7 @@ def reading_the_verdict(program, examples):
         check(process.poll() is None, "the program ended")
 
 
-def subprocess_pipe(data):
+def pipe_holding(data):
     """A pipe's read end that holds data and is closed for writing."""
     read_end, write_end = os.pipe()
     os.write(write_end, data)
