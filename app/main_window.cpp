@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "main_window.h"
 
-#include "design.h"
+#include "captions.h"
 #include "dialogs.h"
-// dialogs.h returns its QPointer members from inline accessors, which need the complete types.
 #include "option_button.h"
 #include "ormik_config.h"
 #include "result_window.h"
 #include "shown_text.h"
 #include "twips.h"
+#include "window_kit.h"
 #include "window_manager.h"
 
 #include <QApplication>
@@ -27,13 +27,6 @@
 #include <QShortcut>
 
 #include <algorithm>
-
-// The pictures sit in an object library that ends up inside this static library; naming their
-// initialiser makes the linker keep them in every program that links it.
-static void initResources()
-{
-    Q_INIT_RESOURCE(resources);
-}
 
 namespace ormik {
 
@@ -126,19 +119,6 @@ const auto kGuardText = QStringLiteral("Зачем Вам 2 экземпляра
 
 // ------------------------------------------------------------------------------------------------
 
-// A graphical-style button: its face colour shows whatever the style or the desktop theme, with
-// a raised edge that turns black all round while it has the focus, a mark that shows on every
-// face colour, and sinks while it is pressed (the later rule wins, and a pressed button always
-// has the focus).
-QString buttonStyleSheet(QRgb back)
-{
-    return QStringLiteral("QPushButton { background-color: %1; border: 2px solid;"
-                          " border-color: #ffffff #404040 #404040 #ffffff; }"
-                          "QPushButton:focus { border-color: #000000; }"
-                          "QPushButton:pressed { border-color: #404040 #ffffff #ffffff #404040; }")
-        .arg(QColor(back).name());
-}
-
 // Fills a window, label or option button with its colour, whatever the style.
 void fillBackground(QWidget *widget, QRgb colour)
 {
@@ -146,12 +126,6 @@ void fillBackground(QWidget *widget, QRgb colour)
     palette.setColor(widget->backgroundRole(), QColor(colour));
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
-}
-
-bool isEnterKey(const QKeyEvent &event)
-{
-    return (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) &&
-           (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
 // -1 for a key that moves up the option group, +1 for one that moves down, 0 for any other.
@@ -212,7 +186,7 @@ MainWindow::MainWindow(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint),
       m_dialogs(std::make_unique<Dialogs>(m_channel, [this] { armQuestionnaire(); }))
 {
-    initResources();
+    useResources();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral(ORMIK_PRODUCT_NAME));
     setAccessibleName(QStringLiteral(ORMIK_PRODUCT_NAME));
@@ -248,7 +222,7 @@ void MainWindow::buildControls()
     m_command1->setAccessibleName(kCommand1Caption);
     m_command1->setToolTip(kCommand1ToolTip);
     m_command1->setGeometry(kCommand1);
-    m_command1->setStyleSheet(buttonStyleSheet(kCommand1Back));
+    setFaceColour(m_command1, QColor(kCommand1Back), ButtonEdge::Raised, false);
     fitCaption(m_command1, designFont(kCommand1Font));
     m_command1->setCursor(Qt::ArrowCursor);
     keepPresses(m_command1);
@@ -260,7 +234,7 @@ void MainWindow::buildControls()
         button->setToolTip(QString::fromUtf8(tool.toolTip));
         button->setAccessibleName(button->toolTip());
         button->setGeometry(twipsRect(tool.left, kToolTop, kToolSize, kToolSize));
-        button->setStyleSheet(buttonStyleSheet(kStripBack));
+        setFaceColour(button, QColor(kStripBack), ButtonEdge::Raised, false);
         button->setIcon(QIcon(QString::fromLatin1(tool.picture)));
         button->setIconSize(tool.pictureSize);
         button->setCursor(Qt::ArrowCursor);
@@ -317,7 +291,7 @@ void MainWindow::buildControls()
     m_command8 = new QPushButton(kCommand8Caption, this);
     m_command8->setObjectName(QStringLiteral("Command8"));
     m_command8->setGeometry(kCommand8);
-    m_command8->setStyleSheet(buttonStyleSheet(kCommand8Back));
+    setFaceColour(m_command8, QColor(kCommand8Back), ButtonEdge::Raised, false);
     m_command8Font = designFont(kCommand8Font);
     fitCaption(m_command8, m_command8Font);
     m_command8->setCursor(Qt::ArrowCursor);
@@ -339,8 +313,9 @@ void MainWindow::setUpKeyboard()
     // A text area would take Tab as a character and keep the focus; here Tab goes on to the
     // next control, as the rest of the window's order expects.
     m_text1->setTabChangesFocus(true);
+    // Outside a dialog a push button answers Space alone; Enter presses the focused one too.
     for (QPushButton *button : findChildren<QPushButton *>())
-        button->installEventFilter(this);
+        pressOnEnter(button);
     for (QRadioButton *option : m_options)
         option->installEventFilter(this);
     connect(new QShortcut(QKeySequence(kOpenKey), this), &QShortcut::activated, this,
@@ -362,13 +337,6 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     const auto &key = static_cast<const QKeyEvent &>(*event);
-    // Outside a dialog a push button answers Space alone; Enter presses the focused one too. A
-    // held key presses it once, as a held Space does, so it cannot race through a test.
-    if (auto *button = qobject_cast<QPushButton *>(watched); button && isEnterKey(key)) {
-        if (!key.isAutoRepeat())
-            button->click();
-        return true;
-    }
     // Qt's own arrow keys select the next option only when the one left was selected, so once
     // the runner has cleared the selection they would merely move the focus.
     if (auto *option = qobject_cast<QRadioButton *>(watched)) {

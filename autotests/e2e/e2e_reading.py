@@ -12,16 +12,18 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import e2e  # noqa: E402
-from e2e import Failure, check, wait_for  # noqa: E402
-
+import harness  # noqa: E402
+import places  # noqa: E402
+import questionnaire_file  # noqa: E402
 import screen  # noqa: E402
+import sessions  # noqa: E402
+from harness import Failure, check, wait_for  # noqa: E402
 
 # The step button, in window pixels; its edge is 2 pixels wide.
-COMMAND8_RECT = (e2e.twips(2400), e2e.twips(7080), e2e.twips(5415), e2e.twips(615))
+COMMAND8_RECT = (places.twips(2400), places.twips(7080), places.twips(5415), places.twips(615))
 COMMAND8_FACE = (255, 192, 255)
 # The result window's text box, in client pixels.
-RESULT_TEXT1 = (e2e.twips(120), e2e.twips(120), e2e.twips(5415), e2e.twips(3975))
+RESULT_TEXT1 = (places.twips(120), places.twips(120), places.twips(5415), places.twips(3975))
 
 VERDICT_LINES = [f"Строка {k} длинного вывода" for k in range(1, 61)] + ["КОНЕЦ ВЫВОДА"]
 VERDICT = "\r\n".join(VERDICT_LINES)
@@ -67,7 +69,7 @@ def window_property(session, window, name):
 
 
 def focus_comes_back(program, examples):
-    with e2e.Session(program, window_manager=True, name="focus") as session:
+    with sessions.Session(program, window_manager=True, name="focus") as session:
         folder = session.folder("tests")
         write_test(os.path.join(folder, "long.tst"))
         process = session.start_program(cwd=folder)
@@ -76,17 +78,17 @@ def focus_comes_back(program, examples):
         wait_active(session, main, "at start")
         for round_ in (1, 2):
             keys(session, "ctrl+o")
-            chooser = session.wait_window(e2e.CHOOSER_TITLE, pid=process.pid)
+            chooser = session.wait_window(places.CHOOSER_TITLE, pid=process.pid)
             close_by_window_manager(session, chooser)
             wait_active(session, main, f"after the chooser closed ({round_})")
         # From Command2, the focus at start: Tab to the options button, then on to the About
         # box's first button.
         keys(session, "Tab", "Return")
-        options = session.wait_window(e2e.OPTIONS_TITLE, pid=process.pid)
+        options = session.wait_window(places.OPTIONS_TITLE, pid=process.pid)
         close_by_window_manager(session, options)
         wait_active(session, main, "after the options dialog closed")
         keys(session, "Tab", "Tab", "Return")
-        about = session.wait_window(e2e.ABOUT_TITLE, pid=process.pid)
+        about = session.wait_window(places.ABOUT_TITLE, pid=process.pid)
         wait_active(session, about, "the About box shown")
         keys(session, "Return")  # its OK button
         wait_for("the About box to close", lambda: not session.is_mapped(about), timeout=10)
@@ -94,14 +96,14 @@ def focus_comes_back(program, examples):
 
         # A test by keyboard: the chooser, the file list, Enter on the selected file.
         keys(session, "ctrl+o")
-        chooser = session.wait_window(e2e.CHOOSER_TITLE, pid=process.pid)
+        chooser = session.wait_window(places.CHOOSER_TITLE, pid=process.pid)
         wait_active(session, chooser, "the chooser shown")
         keys(session, "Tab", "Tab", "Down", "Return")
         wait_for("the chooser to hide after Enter on the selected file",
                  lambda: not session.is_mapped(chooser), timeout=10)
         wait_active(session, main, "after the chooser confirmed")
         keys(session, "Return", "Return")  # the step button: the question, then the verdict
-        result = session.wait_window(e2e.RESULT_TITLE, pid=process.pid)
+        result = session.wait_window(places.RESULT_TITLE, pid=process.pid)
         close_by_window_manager(session, result)
         wait_active(session, main, "after the result window closed")
         check(process.poll() is None, "the program ended")
@@ -120,7 +122,7 @@ def ink_columns(image, face, inset):
 
 
 def reading_the_verdict(program, examples):
-    with e2e.Session(program, window_manager=True, name="reading") as session:
+    with sessions.Session(program, window_manager=True, name="reading") as session:
         folder = session.folder("tests")
         write_test(os.path.join(folder, "long.tst"))
         process = session.start_program(cwd=folder, accessibility=True)
@@ -128,16 +130,16 @@ def reading_the_verdict(program, examples):
         import a11y
         app = a11y.wait_application(process.pid, timeout=20)
 
-        session.click(main, *e2e.COMMAND2)
-        chooser = session.wait_window(e2e.CHOOSER_TITLE, pid=process.pid)
+        session.click(main, *places.COMMAND2)
+        chooser = session.wait_window(places.CHOOSER_TITLE, pid=process.pid)
         wait_active(session, chooser, "the chooser shown")
         keys(session, "Tab", "Tab", "Down")
-        session.click(chooser, *e2e.CHOOSER_COMMAND1)
+        session.click(chooser, *places.CHOOSER_COMMAND1)
         wait_for("the chooser to hide", lambda: not session.is_mapped(chooser), timeout=10)
-        session.click(main, *e2e.COMMAND8)
-        session.click(main, *e2e.CHECKS[0])
-        session.click(main, *e2e.COMMAND8)
-        result = session.wait_window(e2e.RESULT_TITLE, pid=process.pid)
+        session.click(main, *places.COMMAND8)
+        session.click(main, *places.CHECKS[0])
+        session.click(main, *places.COMMAND8)
+        result = session.wait_window(places.RESULT_TITLE, pid=process.pid)
 
         # The step button's last caption, whole on the screen: no letter touches its edges, and
         # the margins either side of the caption are alike, as a centred caption's are.
@@ -170,11 +172,11 @@ def reading_the_verdict(program, examples):
               f"({darkest} on {back}), less than 4.5:1")
 
         window = wait_for("the result window on at-spi", lambda: next(
-            (each for each in a11y.children(app) if a11y.name_of(each) == e2e.RESULT_TITLE),
+            (each for each in a11y.children(app) if a11y.name_of(each) == places.RESULT_TITLE),
             None), timeout=10)
         text = a11y.find(window, roles=(a11y.Role.TEXT, a11y.Role.ENTRY))
         check(text is not None, f"no text in the result window:\n{a11y.dump(window)}")
-        check(e2e.same_text(a11y.text(text), VERDICT), "the result window does not show the "
+        check(questionnaire_file.same_text(a11y.text(text), VERDICT), "the result window does not show the "
               "whole verdict")
         # The box's scroll bar, working: held down on its lower arrow it goes to its end.
         bars = [each for each in a11y.find_all(window, role=a11y.Role.SCROLL_BAR)
@@ -200,7 +202,7 @@ def reading_the_verdict(program, examples):
                    str(top + 40), "click", "1"])
         wait_active(session, result, "the result window clicked")
         keys(session, "a", "BackSpace", "Delete", "Return")
-        check(e2e.same_text(a11y.text(text), VERDICT), "keys changed the result window's text")
+        check(questionnaire_file.same_text(a11y.text(text), VERDICT), "keys changed the result window's text")
         # Something else on the clipboard first, from another client, so that only the copy
         # can put the verdict back.
         other = pipe_holding(b"something else")
@@ -213,10 +215,10 @@ def reading_the_verdict(program, examples):
         wait_active(session, result, "before copying")
         keys(session, "ctrl+a", "ctrl+c")
         wait_for("the copied verdict on the clipboard",
-                 lambda: e2e.same_text(session.clipboard(), VERDICT), timeout=10)
+                 lambda: questionnaire_file.same_text(session.clipboard(), VERDICT), timeout=10)
 
         # The print dialog, in Russian.
-        session.click(main, *e2e.twips_centre(4320, 3240, 615, 615))
+        session.click(main, *places.twips_centre(4320, 3240, 615, 615))
         dialog = wait_for("the print dialog on at-spi", lambda: next(
             (each for each in a11y.children(app)
              if a11y.find(each, role=a11y.Role.PUSH_BUTTON, name="Отмена") is not None), None),
@@ -240,11 +242,11 @@ def pipe_holding(data):
 
 
 def about_box_under_openbox(program, examples):
-    with e2e.Session(program, window_manager=True, name="about") as session:
+    with sessions.Session(program, window_manager=True, name="about") as session:
         process = session.start_program(cwd=session.folder("cwd"))
         main = session.wait_main_window(process)
-        session.click(main, *e2e.COMMAND6)
-        about = session.wait_window(e2e.ABOUT_TITLE, pid=process.pid)
+        session.click(main, *places.COMMAND6)
+        about = session.wait_window(places.ABOUT_TITLE, pid=process.pid)
         wait_for("openbox to list the About box's actions", lambda: "_NET_WM_ACTION_CLOSE" in
                  window_property(session, about, "_NET_WM_ALLOWED_ACTIONS"), timeout=10)
         state = window_property(session, about, "_NET_WM_STATE")
@@ -258,7 +260,7 @@ def about_box_under_openbox(program, examples):
         time.sleep(1.0)
         wait_for("the About box to be shown again after a minimise",
                  lambda: session.is_mapped(about), timeout=5)
-        e2e.stays("the About box stays shown", lambda: session.is_mapped(about), duration=1.0)
+        harness.stays("the About box stays shown", lambda: session.is_mapped(about), duration=1.0)
 
 if __name__ == "__main__":
-    sys.exit(e2e.main([focus_comes_back, reading_the_verdict, about_box_under_openbox]))
+    sys.exit(harness.main([focus_comes_back, reading_the_verdict, about_box_under_openbox]))
