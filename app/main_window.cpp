@@ -200,6 +200,7 @@ MainWindow::MainWindow(QWidget *parent)
     buildControls();
     setUpKeyboard();
     qApp->installEventFilter(new FocusReturn(this));
+    markFocus(this);
     setText(kStartNotice);
     hideFromTaskbar(this);
 }
@@ -263,11 +264,6 @@ void MainWindow::buildControls()
     QPalette text1Palette = m_text1->palette();
     text1Palette.setColor(QPalette::Base, QColor(kText1Back));
     m_text1->setPalette(text1Palette);
-    // A sunken edge that turns black while the text area has the focus: the caret alone is a
-    // thin mark, and half of the time it is not there.
-    m_text1->setStyleSheet(QStringLiteral(
-        "QPlainTextEdit { border: 2px solid; border-color: #808080 #ffffff #ffffff #808080; }"
-        "QPlainTextEdit:focus { border-color: #000000; }"));
     keepPresses(m_text1);
 
     m_optionGroup = new QButtonGroup(this);

@@ -49,6 +49,7 @@ ResultWindow::ResultWindow(QWidget *parent) : QWidget(parent), m_text1(new QPlai
     m_text1->setReadOnly(true);
     m_text1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_text1->setFont(designFont(kDialogFont));
+    markFocus(this);
 
     Form_Load();
 }

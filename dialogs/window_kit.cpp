@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPalette>
 #include <QPolygon>
 #include <QProxyStyle>
@@ -299,27 +300,21 @@ void watchClosing(QWidget *window)
     window->installEventFilter(new ClosingWatch(window));
 }
 
-namespace {
-
-// Fusion marks the focus of a check box or of a plain button by little more than a shade of its
-// highlight colour, which hardly shows on the designs' colours. Those controls get a ring in the
-// window's text colour round them while they have the focus; the others mark it themselves
-// (the lists' frames, the coloured buttons' black edge).
 void markFocus(QWidget *window)
 {
     auto *ring = new QFocusFrame(window);
     ring->setObjectName(QStringLiteral("qt_focus_ring"));
-    QObject::connect(
-        qApp, &QApplication::focusChanged, ring, [window, ring](QWidget *, QWidget *now) {
-            const bool unmarked =
-                now && now->window() == window &&
-                (qobject_cast<QCheckBox *>(now) ||
-                 (qobject_cast<QPushButton *>(now) && !now->property(kEdgeProperty).isValid()));
-            ring->setWidget(unmarked ? now : nullptr);
-        });
+    QObject::connect(qApp, &QApplication::focusChanged, ring,
+                     [window, ring](QWidget *, QWidget *now) {
+                         const bool unmarked =
+                             now && now->window() == window &&
+                             (qobject_cast<QCheckBox *>(now) ||
+                              qobject_cast<QPlainTextEdit *>(now) ||
+                              (qobject_cast<QPushButton *>(now) &&
+                               !now->property(kEdgeProperty).isValid()));
+                         ring->setWidget(unmarked ? now : nullptr);
+                     });
 }
-
-} // namespace
 
 void setUpWindow(QWidget *window, const QString &name, const QString &caption,
                  const QString &largeIcon, const QString &smallIcon, const QColor &back)

@@ -65,6 +65,13 @@ void bringToFront(QWidget *window);
 // linker keep them in every program that links one.
 void useResources();
 
+// Fusion marks the focus of a check box, a text box or a plain button by little more than a
+// shade of its highlight colour or a thin caret, which hardly shows on the designs' colours.
+// While one of those controls of `window` has the focus, a ring in the window's text colour
+// stands round it; the other controls mark the focus themselves (the lists' frames, the coloured
+// buttons' black edge, the answer options' dotted frame).
+void markFocus(QWidget *window);
+
 // Adds _NET_WM_STATE_SKIP_TASKBAR to a top-level window that is not shown yet: no taskbar entry
 // on X11. Qt::Tool alone marks the window as a utility window, which some taskbars still list;
 // Qt keeps the added state when it sets the window's state at mapping. Elsewhere it does nothing.
