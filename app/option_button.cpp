@@ -48,6 +48,14 @@ bool OptionButton::hitButton(const QPoint &pos) const
 
 void OptionButton::layOut()
 {
+    // Before the first question, and between tests: nothing to lay out.
+    if (text().isEmpty()) {
+        m_lines.clear();
+        m_cut = false;
+        setToolTip(m_toolTip);
+        update();
+        return;
+    }
     // A field may hold line breaks of its own; they stay breaks.
     QString text = this->text();
     text.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));

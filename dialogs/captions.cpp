@@ -10,6 +10,8 @@
 #include <QStyleOptionButton>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace ormik {
 
 QRect captionRect(const QWidget *control)
@@ -55,9 +57,40 @@ namespace {
 // caption is whole; the smallest size where none is.
 QFont fittedFont(const QString &text, QFont font, const QRect &room, bool wrap)
 {
-    while (!captionFits(text, font, room, wrap) &&
-           font.pointSizeF() - 0.25 >= kSmallestCaptionPoints)
-        font.setPointSizeF(font.pointSizeF() - 0.25);
+    if (captionFits(text, font, room, wrap))
+        return font;
+    // In quarter points. Every size tried costs a font engine of its own, so the search starts
+    // where the widths say: a line's width grows with the size, and hinting moves it by a pixel
+    // or two at most.
+    const int design = int(font.pointSizeF() * 4);
+    const int smallest = int(kSmallestCaptionPoints * 4);
+    const auto fits = [&](int quarters) {
+        font.setPointSizeF(quarters / 4.0);
+        return captionFits(text, font, room, wrap);
+    };
+    int size = smallest;
+    if (!wrap) {
+        qreal widest = 0;
+        for (const QString &line : text.split(u'\n'))
+            widest = std::max(widest, QFontMetricsF(font).horizontalAdvance(line));
+        size = std::clamp(int(design * room.width() / widest), smallest, design - 1);
+        while (size > smallest && !fits(size))
+            --size;
+        while (size + 1 < design && fits(size + 1))
+            ++size;
+    } else {
+        // The lines a text wraps into change in steps: halve the range of sizes instead.
+        int low = smallest, high = design - 1;
+        while (low < high) {
+            const int middle = (low + high + 1) / 2;
+            if (fits(middle))
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        size = low;
+    }
+    font.setPointSizeF(size / 4.0);
     return font;
 }
 

@@ -9,8 +9,8 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QPolygon>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -304,16 +304,14 @@ void markFocus(QWidget *window)
 {
     auto *ring = new QFocusFrame(window);
     ring->setObjectName(QStringLiteral("qt_focus_ring"));
-    QObject::connect(qApp, &QApplication::focusChanged, ring,
-                     [window, ring](QWidget *, QWidget *now) {
-                         const bool unmarked =
-                             now && now->window() == window &&
-                             (qobject_cast<QCheckBox *>(now) ||
-                              qobject_cast<QPlainTextEdit *>(now) ||
-                              (qobject_cast<QPushButton *>(now) &&
-                               !now->property(kEdgeProperty).isValid()));
-                         ring->setWidget(unmarked ? now : nullptr);
-                     });
+    QObject::connect(
+        qApp, &QApplication::focusChanged, ring, [window, ring](QWidget *, QWidget *now) {
+            const bool unmarked =
+                now && now->window() == window &&
+                (qobject_cast<QCheckBox *>(now) || qobject_cast<QPlainTextEdit *>(now) ||
+                 (qobject_cast<QPushButton *>(now) && !now->property(kEdgeProperty).isValid()));
+            ring->setWidget(unmarked ? now : nullptr);
+        });
 }
 
 void setUpWindow(QWidget *window, const QString &name, const QString &caption,
