@@ -1,0 +1,214 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "checker_engine.h"
+#include "messages.h"
+
+#include <algorithm>
+
+namespace ormik::check::detail {
+
+bool contradicts(const FieldValue &value, Expect expect)
+{
+    return (expect == Expect::Number && value.isText()) ||
+           (expect == Expect::Text && value.isNumber());
+}
+
+bool isDigitsOnly(const FieldInfo &f)
+{
+    if (f.quoted || !f.value.isNumber())
+        return false;
+    const QString &t = f.value.text();
+    return std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+Line Checker::readLine(RecordReader &reader)
+{
+    Line line;
+    for (;;) {
+        FieldInfo f = reader.readField();
+        checkField(f);
+        ++line.count;
+        const bool last = f.end != FieldInfo::End::Comma;
+        if (line.fields.size() < kKeptFields)
+            line.fields.push_back(std::move(f));
+        if (last)
+            break;
+    }
+    const FieldInfo &first = line.fields.front();
+    if (line.count == 1 && first.value.isEmpty() && !first.quoted)
+        line.kind = Kind::Blank;
+    else if (const RecordKind kind = recordKind(first.value.textView()); kind == RecordKind::Result)
+        line.kind = Kind::Result;
+    else if (kind == RecordKind::Verdict)
+        line.kind = Kind::Verdict;
+    return line;
+}
+
+void Checker::checkField(const FieldInfo &f)
+{
+    if (f.unterminatedQuote)
+        add(f, Severity::Error, QStringLiteral("кавычка не закрыта: поле тянется до конца файла"));
+    if (f.textAfterQuote)
+        add(f, Severity::Error,
+            QStringLiteral("после закрывающей кавычки стоит текст, программа его не покажет; "
+                           "кавычку внутри текста поставить нельзя"));
+    if (f.truncated)
+        add(f, Severity::Warning,
+            QStringLiteral("поле длиннее %1 байт: программа прочтёт только их")
+                .arg(RecordReader::kMaxFieldBytes));
+    if (f.undefinedBytes && !m_utf8.looksUtf8) {
+        if (m_bomUtf8) {
+            add(f, Severity::Error,
+                QStringLiteral("в поле неверная последовательность UTF-8: программа покажет на её "
+                               "месте знак «\uFFFD»"));
+            return;
+        }
+        // One byte is one character in Windows-1251, so the column of the bad byte can be found
+        // from the decoded text.
+        qint64 line = f.line, column = f.column + (f.quoted ? 1 : 0);
+        const QString &text = f.value.text();
+        for (qsizetype i = 0; i < text.size() && text[i] != QChar(0xFFFD); ++i) {
+            if (text[i] == u'\r' || text[i] == u'\n') {
+                if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                    ++i;
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+        add(line, column, Severity::Error,
+            QStringLiteral("байт 0x98 не определён в Windows-1251: программа покажет на его месте "
+                           "знак «\uFFFD»"));
+    }
+}
+
+void Checker::checkLayout(const Line &line)
+{
+    if (line.kind == Kind::Blank) {
+        m_layoutError = true;
+        add(line.line(), 1, Severity::Error,
+            QStringLiteral("пустая строка между записями: программа прочтёт её как пустое поле, "
+                           "и все следующие записи сдвинутся"));
+        return;
+    }
+    const auto *expect = line.kind == Kind::Result    ? kResultFields
+                         : line.kind == Kind::Verdict ? kVerdictFields
+                                                      : kQuestionFields;
+    if (line.wellFormed()) {
+        // Empty verdict texts are judged with the bands: one that no score reaches may be empty.
+        switch (line.kind) {
+        case Kind::Result:
+            checkResult(line);
+            break;
+        case Kind::Verdict:
+            break;
+        default:
+            checkQuestion(line, m_phase == Phase::Questions && m_questions.empty());
+            break;
+        }
+        return;
+    }
+    m_layoutError = true;
+    const FieldInfo &last = line.fields.back();
+    if (last.unterminatedQuote)
+        return; // told at the quote; the rest of the file is one field
+    const auto kept = qint64(line.fields.size());
+    const QString count =
+        QStringLiteral("в записи %1 вместо 7").arg(plural(line.count, "поле", "поля", "полей"));
+    qint64 column = line.column();
+    QString guess;
+
+    // A quote left out or put in pairs the quotes wrongly from there on: that explains the count
+    // better than any field kind.
+    for (int i = 1; i <= kept; ++i) {
+        if (line.field(i).textAfterQuote) {
+            guess = QStringLiteral(" — похоже, в поле %1 пропущена или лишняя кавычка").arg(i);
+            column = line.field(i).column;
+            break;
+        }
+    }
+
+    if (line.count < kFields) {
+        for (int i = 2; i <= kept && guess.isEmpty(); ++i) {
+            if (contradicts(line.field(i).value, expect[i - 1])) {
+                guess = QStringLiteral(" — похоже, пропущено поле %1 (%2)")
+                            .arg(i)
+                            .arg(roleOf(line.kind, i));
+                column = line.field(i).column;
+                break;
+            }
+        }
+        if (last.end == FieldInfo::End::EndOfFile)
+            add(line.line(), column, Severity::Error,
+                count + guess + QStringLiteral(": файл кончается посреди записи"));
+        else
+            add(line.line(), column, Severity::Error,
+                count + guess +
+                    QStringLiteral(": строка кончается раньше седьмого поля, и все следующие "
+                                   "записи сдвинутся"));
+        return;
+    }
+
+    if (guess.isEmpty() && line.count == kFields + 1 && last.value.isEmpty() && !last.quoted) {
+        guess = QStringLiteral(" — похоже, строка кончается лишней запятой");
+        column = last.column;
+    }
+    if (guess.isEmpty() && line.kind == Kind::Question) {
+        for (int i = 2; i <= kept; ++i) {
+            const FieldInfo &before = line.field(i - 1), &here = line.field(i);
+            if (i - 1 <= kFields && expect[i - 2] == Expect::Number && !before.quoted &&
+                before.value.isNumber() && isDigitsOnly(here) &&
+                (i > kFields || expect[i - 1] != Expect::Number)) {
+                const QString written = before.value.text() + u',' + here.value.text();
+                guess = QStringLiteral(" — похоже на десятичную запятую в «%1» (дробную часть "
+                                       "отделяют точкой: %2)")
+                            .arg(written, withPoint(written));
+                column = before.column;
+                break;
+            }
+            if (i <= kFields && expect[i - 1] == Expect::Number && !here.quoted &&
+                here.value.isText() && !before.quoted && before.value.isText()) {
+                guess = QStringLiteral(" — похоже, запятая в тексте без кавычек «%1, %2» делит "
+                                       "его на поля; заключите текст в кавычки")
+                            .arg(excerpt(before.value.text()), excerpt(here.value.text()));
+                column = before.column;
+                break;
+            }
+        }
+    } else if (guess.isEmpty() && line.kind == Kind::Verdict) {
+        for (int i = 2; i <= std::min<qint64>(kept, 5); ++i) {
+            if (!line.field(i).quoted && line.field(i).value.isText()) {
+                guess = QStringLiteral(" — похоже, запятая в выводе без кавычек делит его на "
+                                       "поля; заключите тексты выводов в кавычки");
+                column = line.field(i).column;
+                break;
+            }
+        }
+    } else if (guess.isEmpty()) {
+        guess = QStringLiteral(" — если среди порогов есть дробное число, дробную часть отделяют "
+                               "точкой, а не запятой");
+    }
+    add(line.line(), column, Severity::Error,
+        count + guess +
+            QStringLiteral(": седьмое поле кончается запятой, а не концом строки, и все следующие "
+                           "записи сдвинутся"));
+}
+
+void Checker::checkMarkLookalike(const Line &line)
+{
+    if (line.kind != Kind::Question || !line.field(1).value.isText())
+        return;
+    const QString &text = line.field(1).value.text();
+    for (const QString *mark : {&kResultMark, &kVerdictMark}) {
+        if (text.simplified().compare(*mark, Qt::CaseInsensitive) == 0) {
+            add(line.field(1), Severity::Warning,
+                QStringLiteral("поле 1 «%1» похоже на «%2», но не совпадает с ним точно (регистр "
+                               "букв, пробелы или переводы строки): программа примет запись за "
+                               "вопрос")
+                    .arg(oneLine(text), *mark));
+            return;
+        }
+    }
+}
+
+} // namespace ormik::check::detail

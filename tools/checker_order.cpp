@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "checker_engine.h"
+#include "messages.h"
+
+#include <algorithm>
+
+namespace ormik::check::detail {
+
+void Checker::checkOrder(const Line &line)
+{
+    switch (m_phase) {
+    case Phase::Questions:
+        if (line.kind == Kind::Question) {
+            m_questions.push_back(line);
+        } else if (line.kind == Kind::Result) {
+            m_result = line;
+            m_phase = Phase::AfterResult;
+        } else {
+            m_orderError = true;
+            m_verdict = line;
+            m_phase = Phase::AfterVerdict;
+            add(line.line(), line.column(), Severity::Error,
+                QStringLiteral("перед записью вывода нет записи результата «%1»: программа "
+                               "сравнит сумму баллов с пустыми порогами")
+                    .arg(kResultMark));
+        }
+        break;
+    case Phase::AfterResult:
+        if (line.kind == Kind::Verdict) {
+            m_verdict = line;
+            m_phase = Phase::AfterVerdict;
+            break;
+        }
+        m_orderError = true;
+        m_phase = Phase::ResultInterrupted;
+        add(line.line(), line.column(), Severity::Error,
+            QStringLiteral("сразу за записью результата должна идти запись вывода «%1», а здесь "
+                           "%2: программа забудет пороги 2–5")
+                .arg(kVerdictMark, line.kind == Kind::Result
+                                       ? QStringLiteral("ещё одна запись результата")
+                                       : QStringLiteral("запись-вопрос")));
+        break;
+    case Phase::ResultInterrupted:
+        if (line.kind == Kind::Verdict) {
+            m_verdict = line;
+            m_phase = Phase::AfterVerdict;
+        }
+        break;
+    case Phase::AfterVerdict:
+        m_phase = Phase::Trailing;
+        add(line.line(), line.column(), Severity::Error,
+            QStringLiteral("после записи вывода идут ещё записи: программа прочтёт их в том же "
+                           "шаге, и вместо вывода на экране окажется их поле 1"));
+        break;
+    case Phase::Trailing:
+        break;
+    }
+}
+
+void Checker::finishOrder()
+{
+    const qint64 line = m_lastLine > 0 ? m_lastLine : 1;
+    switch (m_phase) {
+    case Phase::Questions:
+        m_orderError = true;
+        add(line, 1, Severity::Error,
+            QStringLiteral("нет записи результата (поле 1 — «%1»): программа не покажет вывод")
+                .arg(kResultMark));
+        add(line, 1, Severity::Error,
+            QStringLiteral("нет записи вывода (поле 1 — «%1»)").arg(kVerdictMark));
+        break;
+    case Phase::AfterResult:
+        m_orderError = true;
+        add(m_result->line(), m_result->column(), Severity::Error,
+            QStringLiteral("за записью результата нет записи вывода (поле 1 — «%1»): программа "
+                           "остановится на «%2»")
+                .arg(kVerdictMark, kResultMark));
+        break;
+    case Phase::ResultInterrupted:
+        add(line, 1, Severity::Error,
+            QStringLiteral("нет записи вывода (поле 1 — «%1»)").arg(kVerdictMark));
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace ormik::check::detail
