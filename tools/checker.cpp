@@ -6,6 +6,7 @@
 
 #include "cp1251.h"
 
+#include <QBuffer>
 #include <QIODevice>
 #include <QStringList>
 
@@ -24,10 +25,27 @@ Report Checker::run()
         m_report.readError = true;
         return m_report;
     }
-    RecordReader reader(&m_device);
+    // A UTF-8 file without the mark is read on as UTF-8, as its author meant it, so that one run
+    // shows every other mistake too: the encoding finding comes first and says what the program
+    // would show instead.
+    const bool utf8WithoutMark = m_utf8.looksUtf8;
+    DisplayColumns columns(m_device, utf8WithoutMark || m_utf8.byteOrderMark, utf8WithoutMark);
+    m_columns = &columns;
+    if (utf8WithoutMark) {
+        const QString garbled =
+            decodeCp1251(m_utf8.sample.constData(), std::size_t(m_utf8.sample.size()));
+        add(m_utf8.line, m_utf8.column, Severity::Error,
+            QStringLiteral("файл похож на UTF-8 без метки порядка байтов (BOM): программа читает "
+                           "его как Windows-1251 и покажет %1 вместо %2; переведите файл в "
+                           "Windows-1251 (ormik-check --convert) или сохраните в UTF-8 с BOM. "
+                           "Остальные замечания — к тексту, прочитанному как UTF-8")
+                .arg(quote(garbled), quote(QString::fromUtf8(m_utf8.sample))));
+    }
+    RecordReader reader(&columns);
     while (!reader.atEnd()) {
         m_bomUtf8 = reader.isUtf8(); // known once atEnd() has read the first bytes
         const Line line = readLine(reader);
+        columns.forgetBefore(reader.line());
         if (line.kind == Kind::Blank) {
             if (!m_previousBlank)
                 checkLayout(line);
@@ -38,25 +56,16 @@ Report Checker::run()
         m_lastLine = line.line();
         checkLayout(line);
         checkMarkLookalike(line);
+        checkTypographicQuotes(line);
         checkOrder(line);
     }
+    m_columns = nullptr;
     if (reader.hadReadError()) {
         m_report.readError = true;
         return m_report;
     }
-    if (m_utf8.looksUtf8 && !reader.isUtf8()) {
-        // Every other finding would only be a consequence of the garbled text.
-        m_report.findings.clear();
-        const QString garbled =
-            decodeCp1251(m_utf8.sample.constData(), std::size_t(m_utf8.sample.size()));
-        add(m_utf8.line, m_utf8.column, Severity::Error,
-            QStringLiteral("файл похож на UTF-8 без метки порядка байтов (BOM): программа читает "
-                           "его как Windows-1251 и покажет %1 вместо %2; сохраните файл в "
-                           "Windows-1251 или в UTF-8 с BOM")
-                .arg(quote(garbled), quote(QString::fromUtf8(m_utf8.sample))));
-        return m_report;
-    }
     finishOrder();
+    checkClosingScreen();
     checkBands();
     std::stable_sort(m_report.findings.begin(), m_report.findings.end(),
                      [](const Finding &a, const Finding &b) {
@@ -73,9 +82,23 @@ bool Report::hasErrors() const
                        [](const Finding &f) { return f.severity == Severity::Error; });
 }
 
-Report checkDevice(QIODevice &device, std::size_t scoreCap)
+bool Report::hasWarnings() const
 {
-    return Checker(device, scoreCap).run();
+    return std::any_of(findings.begin(), findings.end(),
+                       [](const Finding &f) { return f.severity == Severity::Warning; });
+}
+
+Report checkDevice(QIODevice &device, const Options &options)
+{
+    return Checker(device, options).run();
+}
+
+Report checkBytes(const QByteArray &bytes, const Options &options)
+{
+    QBuffer device;
+    device.setData(bytes);
+    device.open(QIODevice::ReadOnly);
+    return checkDevice(device, options);
 }
 
 QString formatFinding(const QString &fileName, const Finding &finding)
@@ -123,6 +146,39 @@ QString formatBands(const QString &fileName, const Report &report)
                        .arg(quote(br.verdicts[std::size_t(b.verdict - 1)]));
         out += u'\n';
     }
+    return out;
+}
+
+QString formatPoints(const QString &fileName, const Report &report)
+{
+    if (!report.points)
+        return fileName + QStringLiteral(": таблица баллов не построена: сначала исправьте "
+                                         "ошибки в составе и порядке записей\n");
+    QString out = fileName + QStringLiteral(": сколько баллов на самом деле получает каждый "
+                                            "ответ (баллы записи достаются ответу на вопрос "
+                                            "перед ней)\n");
+    const std::vector<QuestionPoints> &questions = *report.points;
+    for (std::size_t i = 0; i < questions.size(); ++i) {
+        const QuestionPoints &q = questions[i];
+        out +=
+            QStringLiteral("  %1. %2 (строка %3)\n").arg(i + 1).arg(quote(q.question)).arg(q.line);
+        if (q.points) {
+            for (std::size_t k = 0; k < 3; ++k)
+                out += QStringLiteral("       ответ %1 %2 — %3\n")
+                           .arg(k + 1)
+                           .arg(quote(q.answers[k]), (*q.points)[k].toString());
+            out += QStringLiteral("       (баллы — из записи в строке %1)\n").arg(q.pointsLine);
+            continue;
+        }
+        const bool closing = q.answers[0].simplified() == q.answers[1].simplified() &&
+                             q.answers[0].simplified() == q.answers[2].simplified();
+        out += closing ? QStringLiteral("       закрывающий экран: ответ на него не засчитывается "
+                                        "(за ним нет записи-вопроса)\n")
+                       : QStringLiteral("       ответы на этот вопрос не получают баллов: за ним "
+                                        "нет записи-вопроса; нужна закрывающая запись\n");
+    }
+    if (questions.empty())
+        out += QStringLiteral("  записей-вопросов нет\n");
     return out;
 }
 

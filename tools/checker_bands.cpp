@@ -8,10 +8,31 @@
 
 namespace ormik::check::detail {
 
+void Checker::checkClosingScreen()
+{
+    // The answer to the last question record is never counted, so a well-made test ends with a
+    // closing screen whose three answers are one and the same ("Готово"). Three answers that
+    // differ mean the author took the last record for a question the user really answers.
+    if (m_questionCount < 2 || m_layoutError || !m_lastQuestion || !m_result)
+        return;
+    const Line &last = *m_lastQuestion;
+    const QString a = last.field(2).value.text().simplified();
+    if (a == last.field(4).value.text().simplified() &&
+        a == last.field(6).value.text().simplified())
+        return;
+    add(last.line(), last.column(), Severity::Warning,
+        QStringLiteral("последняя запись-вопрос похожа на настоящий вопрос (у неё разные ответы), "
+                       "но ответ на неё не засчитывается: баллы за ответ берутся из следующей "
+                       "записи-вопроса, а за этой идёт запись результата. Добавьте после неё "
+                       "закрывающую запись с одинаковыми ответами и баллами за этот вопрос, "
+                       "например \"Тест окончен. Нажмите кнопку, чтобы узнать результат.\","
+                       "\"Готово\",0,\"Готово\",1,\"Готово\",2"));
+}
+
 void Checker::checkBands()
 {
-    if (m_questions.size() == 1 && !m_layoutError)
-        add(m_questions.front().field(1), Severity::Warning,
+    if (m_questionCount == 1 && !m_layoutError)
+        add(m_firstQuestion->field(1), Severity::Warning,
             QStringLiteral("в тесте одна запись-вопрос: ответ на неё не засчитывается (баллы за "
                            "ответ берутся из следующей записи-вопроса), и сумма баллов всегда 0"));
 
@@ -26,18 +47,13 @@ void Checker::checkBands()
         }
         return;
     }
+    if (m_options.points)
+        m_report.points = std::move(m_points);
+    if (!m_options.bands)
+        return;
 
-    // The answer to question k is scored with the points of question record k + 1, so the first
-    // record's points never count.
-    std::vector<RecordPoints> counted;
-    counted.reserve(m_questions.size());
-    for (std::size_t i = 1; i < m_questions.size(); ++i) {
-        const Line &q = m_questions[i];
-        counted.push_back(
-            {q.field(3).value.number(), q.field(5).value.number(), q.field(7).value.number()});
-    }
     BandReport br;
-    br.scores = ReachableScores::build(counted, m_cap);
+    br.scores = m_scores.finish();
     Thresholds t;
     for (int i = 0; i < 5; ++i)
         t[std::size_t(i)] = m_result->field(3 + i).value.number();
@@ -49,11 +65,10 @@ void Checker::checkBands()
     const QString range =
         QStringLiteral("от %1 до %2").arg(br.scores.low.toString(), br.scores.high.toString());
     if (!exact) {
-        const Line &at = m_questions[br.scores.overflowAt + 1];
-        add(at.line(), at.column(), Severity::Warning,
+        add(m_overflowLine, m_overflowColumn, Severity::Warning,
             QStringLiteral("различных сумм баллов с этой записи больше %1: выводы проверены для "
                            "всех сумм %2, а не только для достижимых")
-                .arg(m_cap)
+                .arg(m_options.scoreCap)
                 .arg(range));
     }
 
@@ -90,12 +105,18 @@ void Checker::checkBands()
     }
     for (int k = 1; k <= 4; ++k) {
         const FieldInfo &f = m_verdict->field(k + 1);
+        // A verdict the author wrote but no user can ever see is a mistake; an empty one that no
+        // score reaches is the usual way to leave a verdict out.
+        const bool written = !f.value.text().trimmed().isEmpty();
         if (!reached[k])
-            add(f, Severity::Warning,
-                QStringLiteral("вывод %1 не получает ни одна %2 сумма баллов (они %3)")
+            add(f, written ? Severity::Error : Severity::Warning,
+                QStringLiteral("вывод %1 не получает ни одна %2 сумма баллов (они %3)%4")
                     .arg(k)
                     .arg(exact ? QStringLiteral("достижимая") : QStringLiteral("возможная"))
-                    .arg(range));
+                    .arg(range)
+                    .arg(written ? QStringLiteral(": его текст никто не увидит; проверьте пороги "
+                                                  "(ormik-check --bands)")
+                                 : QString()));
         else if (f.value.text().isEmpty())
             add(f, Severity::Error,
                 QStringLiteral("текст вывода %1 (поле %2) пуст: программа покажет пустой вывод")

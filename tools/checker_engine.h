@@ -6,6 +6,7 @@
 // of the records (checker_order.cpp) and the verdict bands (checker_bands.cpp).
 
 #include "checker.h"
+#include "display_columns.h"
 #include "utf8_sniff.h"
 
 #include "record_kind.h"
@@ -45,12 +46,16 @@ struct Line {
     bool wellFormed() const { return count == kFields; }
 };
 
+// Reads a file once, front to back, and keeps only what later checks need: the closing records,
+// the last question record, the reachable scores built as the points arrive and, when asked for,
+// the points table. Memory therefore stays flat in the size of the file.
 class Checker {
 public:
-    Checker(QIODevice &device, std::size_t cap) : m_device(device), m_cap(cap) {}
+    Checker(QIODevice &device, const Options &options) : m_device(device), m_options(options) {}
     Report run();
 
 private:
+    // Columns here are display columns: every FieldInfo is converted as its line is read.
     void add(qint64 line, qint64 column, Severity severity, QString message)
     {
         m_report.findings.push_back({line, column, severity, std::move(message)});
@@ -64,17 +69,21 @@ private:
     void checkField(const FieldInfo &f);
     void checkLayout(const Line &line);
     void checkMarkLookalike(const Line &line);
+    void checkTypographicQuotes(const Line &line);
     void checkQuestion(const Line &line, bool first);
     void checkResult(const Line &line);
     void checkOrder(const Line &line);
+    void takeQuestion(const Line &line);
     void finishOrder();
+    void checkClosingScreen();
     void checkBands();
 
     QIODevice &m_device;
-    std::size_t m_cap;
+    Options m_options;
     Report m_report;
     Utf8Scan m_utf8;
     bool m_bomUtf8 = false;
+    DisplayColumns *m_columns = nullptr;
 
     bool m_layoutError = false;
     bool m_orderError = false;
@@ -82,10 +91,24 @@ private:
 
     enum class Phase { Questions, AfterResult, ResultInterrupted, AfterVerdict, Trailing };
     Phase m_phase = Phase::Questions;
-    std::vector<Line> m_questions;
+    std::size_t m_questionCount = 0;
+    std::optional<Line> m_firstQuestion;
+    std::optional<Line> m_lastQuestion;
     std::optional<Line> m_result;
     std::optional<Line> m_verdict;
     qint64 m_lastLine = 0;
+
+    ScoreSetBuilder m_scores{m_options.scoreCap};
+    qint64 m_overflowLine = 0;
+    qint64 m_overflowColumn = 0;
+    std::vector<QuestionPoints> m_points;
 };
+
+// A control character other than the line ends, named for the author: it shows as nothing in an
+// editor, so a finding it causes would otherwise point at nothing visible. Empty when the line
+// has none.
+QString invisibleBytesNote(const Line &line);
+// The opening typographic quote that a field's text starts with, or none.
+QChar typographicOpening(QStringView text);
 
 } // namespace ormik::check::detail

@@ -6,6 +6,90 @@
 
 namespace ormik::check::detail {
 
+namespace {
+
+QChar closingFor(QChar open)
+{
+    switch (open.unicode()) {
+    case u'«':
+        return u'»';
+    case u'„':
+        return u'“';
+    default:
+        return u'”';
+    }
+}
+
+QString invisibleName(char16_t c)
+{
+    switch (c) {
+    case 0x00:
+        return QStringLiteral("NUL (байт 0x00)");
+    case 0x1A:
+        return QStringLiteral("Ctrl-Z (байт 0x1A; старые редакторы ставили его в конец файла)");
+    case 0x7F:
+        return QStringLiteral("DEL (байт 0x7F)");
+    default:
+        return QStringLiteral("Ctrl-%1 (байт 0x%2)")
+            .arg(QChar(char16_t(u'@' + c)))
+            .arg(QString::number(c, 16).rightJustified(2, u'0').toUpper());
+    }
+}
+
+} // namespace
+
+QChar typographicOpening(QStringView text)
+{
+    const QStringView t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    const QChar c = t.front();
+    return c == u'«' || c == u'“' || c == u'„' ? c : QChar();
+}
+
+QString invisibleBytesNote(const Line &line)
+{
+    for (std::size_t i = 0; i < line.fields.size(); ++i) {
+        const QStringView text = line.fields[i].value.textView();
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if ((u < 0x20 && u != u'\r' && u != u'\n' && u != u'\t') || u == 0x7F)
+                return QStringLiteral(" (в поле %1 невидимый знак %2: редактор его не "
+                                      "показывает, удалите его)")
+                    .arg(i + 1)
+                    .arg(invisibleName(u));
+        }
+    }
+    return {};
+}
+
+void Checker::checkTypographicQuotes(const Line &line)
+{
+    if (!line.wellFormed())
+        return; // the layout finding names them
+    for (int i = 1; i <= kFields; ++i) {
+        const FieldInfo &f = line.field(i);
+        if (f.quoted || !f.value.isText())
+            continue;
+        const QChar open = typographicOpening(f.value.textView());
+        if (open.isNull())
+            continue;
+        QStringView inner = f.value.textView().trimmed().sliced(1);
+        if (!inner.isEmpty() && inner.back() == closingFor(open))
+            inner.chop(1);
+        const bool mark = i == 1 && recordKind(inner) != RecordKind::Question;
+        add(f, mark ? Severity::Error : Severity::Warning,
+            QStringLiteral("текст в поле %1 взят в типографские кавычки %2…%3 вместо прямых "
+                           "\"…\": программа не считает их кавычками и %4; поставьте прямые "
+                           "кавычки (ormik-check --convert --fix-quotes)")
+                .arg(i)
+                .arg(open)
+                .arg(closingFor(open))
+                .arg(mark ? QStringLiteral("не узнает запись «%1»").arg(inner)
+                          : QStringLiteral("покажет их как часть текста")));
+    }
+}
+
 bool contradicts(const FieldValue &value, Expect expect)
 {
     return (expect == Expect::Number && value.isText()) ||
@@ -26,6 +110,7 @@ Line Checker::readLine(RecordReader &reader)
     for (;;) {
         FieldInfo f = reader.readField();
         checkField(f);
+        f.column = m_columns->displayColumn(f.line, f.column);
         ++line.count;
         const bool last = f.end != FieldInfo::End::Comma;
         if (line.fields.size() < kKeptFields)
@@ -45,6 +130,11 @@ Line Checker::readLine(RecordReader &reader)
 
 void Checker::checkField(const FieldInfo &f)
 {
+    // Called while the field's line is still known to m_columns, with the reader's byte column.
+    const qint64 column = m_columns->displayColumn(f.line, f.column);
+    const auto add = [&](const FieldInfo &, Severity severity, QString message) {
+        Checker::add(f.line, column, severity, std::move(message));
+    };
     if (f.unterminatedQuote)
         add(f, Severity::Error, QStringLiteral("кавычка не закрыта: поле тянется до конца файла"));
     if (f.textAfterQuote)
@@ -55,7 +145,7 @@ void Checker::checkField(const FieldInfo &f)
         add(f, Severity::Warning,
             QStringLiteral("поле длиннее %1 байт: программа прочтёт только их")
                 .arg(RecordReader::kMaxFieldBytes));
-    if (f.undefinedBytes && !m_utf8.looksUtf8) {
+    if (f.undefinedBytes) {
         if (m_bomUtf8) {
             add(f, Severity::Error,
                 QStringLiteral("в поле неверная последовательность UTF-8: программа покажет на её "
@@ -76,7 +166,8 @@ void Checker::checkField(const FieldInfo &f)
                 ++column;
             }
         }
-        add(line, column, Severity::Error,
+        Checker::add(
+            line, m_columns->displayColumn(line, column), Severity::Error,
             QStringLiteral("байт 0x98 не определён в Windows-1251: программа покажет на его месте "
                            "знак «\uFFFD»"));
     }
@@ -103,7 +194,7 @@ void Checker::checkLayout(const Line &line)
         case Kind::Verdict:
             break;
         default:
-            checkQuestion(line, m_phase == Phase::Questions && m_questions.empty());
+            checkQuestion(line, m_phase == Phase::Questions && m_questionCount == 0);
             break;
         }
         return;
@@ -114,13 +205,32 @@ void Checker::checkLayout(const Line &line)
         return; // told at the quote; the rest of the file is one field
     const auto kept = qint64(line.fields.size());
     const QString count =
-        QStringLiteral("в записи %1 вместо 7").arg(plural(line.count, "поле", "поля", "полей"));
+        QStringLiteral("в записи %1 вместо 7").arg(plural(line.count, "поле", "поля", "полей")) +
+        invisibleBytesNote(line);
     qint64 column = line.column();
     QString guess;
 
+    // Typographic quotes are no quotes to the reader: a comma inside them splits the text.
+    for (int i = 1; i <= kept; ++i) {
+        const FieldInfo &f = line.field(i);
+        if (f.quoted || !f.value.isText())
+            continue;
+        if (const QChar open = typographicOpening(f.value.textView()); !open.isNull()) {
+            guess = QStringLiteral(" — похоже, текст в поле %1 взят в типографские кавычки %2…%3 "
+                                   "вместо прямых \"…\": программа не считает их кавычками, и "
+                                   "запятая внутри делит текст на поля; поставьте прямые кавычки "
+                                   "(ormik-check --convert --fix-quotes)")
+                        .arg(i)
+                        .arg(open)
+                        .arg(closingFor(open));
+            column = f.column;
+            break;
+        }
+    }
+
     // A quote left out or put in pairs the quotes wrongly from there on: that explains the count
     // better than any field kind.
-    for (int i = 1; i <= kept; ++i) {
+    for (int i = 1; i <= kept && guess.isEmpty(); ++i) {
         if (line.field(i).textAfterQuote) {
             guess = QStringLiteral(" — похоже, в поле %1 пропущена или лишняя кавычка").arg(i);
             column = line.field(i).column;

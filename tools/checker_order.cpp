@@ -11,7 +11,7 @@ void Checker::checkOrder(const Line &line)
     switch (m_phase) {
     case Phase::Questions:
         if (line.kind == Kind::Question) {
-            m_questions.push_back(line);
+            takeQuestion(line);
         } else if (line.kind == Kind::Result) {
             m_result = line;
             m_phase = Phase::AfterResult;
@@ -50,10 +50,42 @@ void Checker::checkOrder(const Line &line)
         m_phase = Phase::Trailing;
         add(line.line(), line.column(), Severity::Error,
             QStringLiteral("после записи вывода идут ещё записи: программа прочтёт их в том же "
-                           "шаге, и вместо вывода на экране окажется их поле 1"));
+                           "шаге, и вместо вывода на экране окажется их поле 1") +
+                invisibleBytesNote(line));
         break;
     case Phase::Trailing:
         break;
+    }
+}
+
+void Checker::takeQuestion(const Line &line)
+{
+    ++m_questionCount;
+    if (!m_firstQuestion)
+        m_firstQuestion = line;
+    m_lastQuestion = line;
+    // A shifted record holds other fields than its points; the bands are not built then.
+    if (m_layoutError || !line.wellFormed())
+        return;
+    const RecordPoints points{line.field(3).value.number(), line.field(5).value.number(),
+                              line.field(7).value.number()};
+    // The answer to question k is scored with the points of question record k + 1, so the first
+    // record's points never count.
+    if (m_questionCount > 1 && m_options.bands && m_scores.add(points)) {
+        m_overflowLine = line.line();
+        m_overflowColumn = line.column();
+    }
+    if (m_options.points) {
+        if (!m_points.empty()) {
+            m_points.back().points = points;
+            m_points.back().pointsLine = line.line();
+        }
+        m_points.push_back(
+            {line.line(),
+             line.field(1).value.text(),
+             {line.field(2).value.text(), line.field(4).value.text(), line.field(6).value.text()},
+             std::nullopt,
+             0});
     }
 }
 

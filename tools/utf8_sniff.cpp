@@ -3,14 +3,22 @@
 
 #include <QIODevice>
 
+#include <cstring>
+
 namespace ormik::check::detail {
 
 Utf8Scan scanUtf8(QIODevice &device)
 {
     constexpr int kSampleChars = 12;
     Utf8Scan scan;
+    char head[3];
+    if (device.peek(head, 3) == 3 && std::memcmp(head, "\xEF\xBB\xBF", 3) == 0) {
+        scan.byteOrderMark = true; // the reader reads it as UTF-8 anyway
+        return scan;
+    }
+    qint64 display = 1; // the display column of the next byte, as DisplayColumns counts it
     QByteArray chunk(64 * 1024, Qt::Uninitialized);
-    qint64 offset = 0, lineStart = 0, line = 1;
+    qint64 offset = 0, line = 1;
     bool pendingCr = false, found = false, capturing = false;
     int need = 0, sampleChars = 0;
     unsigned char lo = 0x80, hi = 0xBF;
@@ -39,9 +47,13 @@ Utf8Scan scanUtf8(QIODevice &device)
             if (b < 0x80) {
                 if (b == '\r' || (b == '\n' && !pendingCr)) {
                     ++line;
-                    lineStart = offset + 1;
+                    display = 1;
                 } else if (b == '\n') {
-                    lineStart = offset + 1;
+                    display = 1;
+                } else if (b == '\t') {
+                    display = (display - 1) / 8 * 8 + 9;
+                } else {
+                    ++display;
                 }
                 pendingCr = b == '\r';
                 if (capturing) {
@@ -68,8 +80,9 @@ Utf8Scan scanUtf8(QIODevice &device)
                 found = true;
                 capturing = true;
                 scan.line = line;
-                scan.column = offset - lineStart + 1;
+                scan.column = display;
             }
+            ++display;
             if (capturing)
                 scan.sample.append(char(b));
         }

@@ -14,6 +14,7 @@ namespace ormik::check::detail {
 struct Utf8Scan {
     bool looksUtf8 = false;
     bool readError = false;
+    bool byteOrderMark = false; // the file starts with one; nothing else was looked at
     qint64 line = 1;
     qint64 column = 1;
     QByteArray sample; // a few characters from the first multi-byte one on

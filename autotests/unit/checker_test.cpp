@@ -67,10 +67,14 @@ QStringList without(std::initializer_list<int> numbers)
     return lines;
 }
 
-Report checkBytes(const QByteArray &bytes, std::size_t cap = ReachableScores::kDefaultCap)
+Report checked(const QByteArray &bytes, std::size_t cap = ReachableScores::kDefaultCap,
+               bool points = false)
 {
     auto device = fixtures::buffer(bytes);
-    return checkDevice(*device, cap);
+    Options options;
+    options.scoreCap = cap;
+    options.points = points;
+    return checkDevice(*device, options);
 }
 
 QString dump(const Report &report)
@@ -110,6 +114,8 @@ private slots:
     void reachableScores();
     void fallbackToTheRange();
     void manyQuestions();
+    void pointsTable();
+    void templatePassesUnchanged();
     void commandLine_data();
     void commandLine();
 };
@@ -171,9 +177,9 @@ void CheckerTest::findings_data()
                                                            "\"в\",2")))
                              .toUtf8();
     badUtf8[badUtf8.indexOf('X')] = '\xFF';
-    // Columns count bytes: "Вопрос 2" takes 14 of them in UTF-8.
+    // Columns count characters: "Вопрос 2" takes 14 bytes in UTF-8 but 8 columns.
     QTest::newRow("invalid UTF-8 after the byte order mark")
-        << badUtf8 << qint64(2) << qint64(18) << true
+        << badUtf8 << qint64(2) << qint64(12) << true
         << QStringLiteral("неверная последовательность UTF-8");
     QTest::newRow("field longer than the reader keeps")
         << file(replaced(2, QStringLiteral("\"%1\",\"а\",0,\"б\",1,\"в\",2")
@@ -238,9 +244,60 @@ void CheckerTest::findings_data()
     QTest::newRow("scores without a verdict")
         << file(replaced(4, QStringLiteral("\"Ответ\",\"\",1,2,2,3,3"))) << qint64(4) << qint64(1)
         << true << QStringLiteral("достижимые суммы баллов 1 … 2 (например, 1)");
-    QTest::newRow("verdict that no score gets")
+    QTest::newRow("verdict with a text that no score gets")
         << file(replaced(4, QStringLiteral("\"Ответ\",\"\",1,1,2,2,9"))) << qint64(5) << qint64(59)
-        << false << QStringLiteral("вывод 4 не получает ни одна достижимая сумма");
+        << true << QStringLiteral("вывод 4 не получает ни одна достижимая сумма");
+    QTest::newRow("descending thresholds leave written verdicts unreachable")
+        << file(replaced(4, QStringLiteral("\"Ответ\",\"\",3,2,2,1,1"))) << qint64(5) << qint64(39)
+        << true << QStringLiteral("вывод 2 не получает ни одна достижимая сумма");
+    QTest::newRow("empty verdict that no score gets")
+        << file(replaced(4, QStringLiteral("\"Ответ\",\"\",1,1,2,2,9"))
+                    .replaceInStrings(QStringLiteral("\"Вывод 4\""), QStringLiteral("\"\"")))
+        << qint64(5) << qint64(59) << false
+        << QStringLiteral("вывод 4 не получает ни одна достижимая сумма");
+
+    // The closing screen.
+    QTest::newRow("last question record is a real question")
+        << file(replaced(3, QStringLiteral("\"Вопрос 3\",\"да\",0,\"нет\",1,\"не знаю\",2")))
+        << qint64(3) << qint64(1) << false
+        << QStringLiteral("последняя запись-вопрос похожа на настоящий вопрос");
+
+    // Typographic quotes.
+    QTest::newRow("guillemets with a comma shift the record")
+        << file(replaced(2, QStringLiteral("«Вопрос 2, подробно»,\"а\",0,\"б\",1,\"в\",2")))
+        << qint64(2) << qint64(1) << true
+        << QStringLiteral("8 полей вместо 7 — похоже, текст в поле 1 взят в типографские кавычки "
+                          "«…» вместо прямых");
+    QTest::newRow("curly quotes around an answer")
+        << file(replaced(2, QStringLiteral("\"Вопрос 2\",“а”,0,\"б\",1,\"в\",2"))) << qint64(2)
+        << qint64(12) << false << QStringLiteral("типографские кавычки “…” вместо прямых");
+    QTest::newRow("low-high quotes around the result mark")
+        << file(replaced(4, QStringLiteral("„Ответ“,\"\",1,1,2,2,3"))) << qint64(4) << qint64(1)
+        << true << QStringLiteral("не узнает запись «Ответ»");
+
+    // Invisible bytes. After the last record they are the end of the file; anywhere else they
+    // are bytes that shift the records, and an editor shows nothing there.
+    QTest::newRow("Ctrl-Z line between records")
+        << file(inserted(4, QStringLiteral("\x1A"))) << qint64(4) << qint64(1) << true
+        << QStringLiteral("в записи 1 поле вместо 7 (в поле 1 невидимый знак Ctrl-Z (байт 0x1A");
+    QTest::newRow("NUL bytes between records")
+        << file(inserted(4, QString(2, QChar(0)))) << qint64(4) << qint64(1) << true
+        << QStringLiteral("невидимый знак NUL (байт 0x00)");
+    QTest::newRow("control byte after a trailing comma")
+        << file(replaced(2, kBase[1] + QStringLiteral(",\a"))) << qint64(2) << qint64(1) << true
+        << QStringLiteral("8 полей вместо 7 (в поле 8 невидимый знак Ctrl-G (байт 0x07)");
+
+    // Columns count characters as an editor shows them.
+    QTest::newRow("a tab before a field moves its column to the next tab stop")
+        << file(replaced(2, QStringLiteral("\"Вопрос 2\",\t\"а\",0,\"б\",x,\"в\",2"))) << qint64(2)
+        << qint64(27) << true << QStringLiteral("поле 5 (баллы за ответ 2");
+    QTest::newRow("UTF-8 with the byte order mark counts characters")
+        << "\xEF\xBB\xBF" +
+               joined(replaced(2, QStringLiteral("\"Вопрос 2\",\"а\",0,\"б\",x,\"в\",2"))).toUtf8()
+        << qint64(2) << qint64(22) << true << QStringLiteral("поле 5 (баллы за ответ 2");
+    QTest::newRow("UTF-8 without the mark is checked on as UTF-8")
+        << joined(replaced(2, QStringLiteral("\"Вопрос 2\",\"а\",0,\"б\",x,\"в\",2"))).toUtf8()
+        << qint64(2) << qint64(22) << true << QStringLiteral("поле 5 (баллы за ответ 2");
 }
 
 void CheckerTest::findings()
@@ -251,7 +308,7 @@ void CheckerTest::findings()
     QFETCH(bool, error);
     QFETCH(QString, phrase);
 
-    const Report report = checkBytes(input);
+    const Report report = checked(input);
     const auto match = std::find_if(report.findings.begin(), report.findings.end(),
                                     [&](const Finding &f) { return f.message.contains(phrase); });
     if (match == report.findings.end())
@@ -283,14 +340,14 @@ void CheckerTest::cleanFiles_data()
 void CheckerTest::cleanFiles()
 {
     QFETCH(QByteArray, input);
-    const Report report = checkBytes(input);
+    const Report report = checked(input);
     QVERIFY2(report.findings.empty(), qPrintable(dump(report)));
     QVERIFY(report.bands);
 }
 
 void CheckerTest::bandsOfASmallTest()
 {
-    const Report report = checkBytes(file(replaced(4, QStringLiteral("\"Ответ\",\"\",1,2,2,3,3"))));
+    const Report report = checked(file(replaced(4, QStringLiteral("\"Ответ\",\"\",1,2,2,3,3"))));
     QCOMPARE(formatBands(QStringLiteral("t.tst"), report),
              QStringLiteral("t.tst: достижимые суммы баллов — 5, от 0 до 4\n"
                             "  0      вывод 1: «Вывод 1»\n"
@@ -298,7 +355,7 @@ void CheckerTest::bandsOfASmallTest()
                             "  3 … 4  вывод 4: «Вывод 4»\n"));
 
     // A file whose records are shifted gets no table: its verdicts mean nothing.
-    QVERIFY(!checkBytes(file(inserted(2, QString()))).bands);
+    QVERIFY(!checked(file(inserted(2, QString()))).bands);
 }
 
 // Runs the real runner through every way of answering (including no answer) and compares the
@@ -315,7 +372,7 @@ void CheckerTest::bandsAgreeWithTheRunner()
         kBase[4],
     };
     const QByteArray bytes = file(lines);
-    const Report report = checkBytes(bytes);
+    const Report report = checked(bytes);
     QVERIFY(report.bands);
     const BandReport &br = *report.bands;
     QVERIFY(br.scores.exact);
@@ -360,6 +417,13 @@ void CheckerTest::reachableScores_data()
         << QStringLiteral("0.000000000001 0.5 1; 0.000000000002 0 3; -0.000000000001 2 2");
     QTest::newRow("a range too wide for a bit set")
         << QStringLiteral("0 3000000 5000000; 1 2 3; 4000000 1 0");
+    QTest::newRow("a range too wide for a bit set of single units")
+        << QStringLiteral("0 1000000000000 1; 1 2 3; 7 0 0");
+    QTest::newRow("steps of ten, then of one: the unit shrinks")
+        << QStringLiteral("0 10 20; 30 0 10; 0 1 0; 5 0 0");
+    QTest::newRow("whole points, then decimals: the unit shrinks")
+        << QStringLiteral("1 2 3; 0 4 0; 0.5 0 0; 0.25 0.125 1");
+    QTest::newRow("every choice the same") << QStringLiteral("3 3 3; 0 0 0; -1 -1 -1");
     QTest::newRow("no counted record") << QString();
 }
 
@@ -393,11 +457,11 @@ void CheckerTest::fallbackToTheRange()
 {
     // Nine reachable sums, 0 to 3; with room for four the checker falls back to the whole range.
     const QByteArray bytes = file({kBase[0], QStringLiteral("\"Q2\",\"a\",0,\"b\",0.5,\"c\",1"),
-                                   QStringLiteral("\"Q3\",\"a\",0,\"b\",0.25,\"c\",2"),
+                                   QStringLiteral("\"Q3\",\"x\",0,\"x\",0.25,\"x\",2"),
                                    QStringLiteral("\"Ответ\",\"\",1,2,2,3,3"), kBase[4]});
-    QCOMPARE(checkBytes(bytes, 9).bands->scores.values.size(), std::size_t(9));
+    QCOMPARE(checked(bytes, 9).bands->scores.values.size(), std::size_t(9));
 
-    const Report report = checkBytes(bytes, 4);
+    const Report report = checked(bytes, 4);
     QVERIFY(report.bands);
     QVERIFY(!report.bands->scores.exact);
     QCOMPARE(dump(report),
@@ -407,8 +471,9 @@ void CheckerTest::fallbackToTheRange()
                  "t.tst:4:1: предупреждение: ни одного вывода не получат суммы баллов [1; 2] "
                  "(например, 1), если они достижимы: программа покажет «Теперь можно нажать "
                  "Ответ»\n"
-                 "t.tst:5:49: предупреждение: вывод 3 не получает ни одна возможная сумма баллов "
-                 "(они от 0 до 3)"));
+                 "t.tst:5:49: ошибка: вывод 3 не получает ни одна возможная сумма баллов "
+                 "(они от 0 до 3): его текст никто не увидит; проверьте пороги (ormik-check "
+                 "--bands)"));
     QCOMPARE(formatBands(QStringLiteral("t.tst"), report),
              QStringLiteral("t.tst: различных сумм баллов слишком много, показаны все суммы от 0 "
                             "до 3\n"
@@ -421,15 +486,58 @@ void CheckerTest::fallbackToTheRange()
 void CheckerTest::manyQuestions()
 {
     QStringList lines{kBase[0]};
-    for (int i = 0; i < 500; ++i)
+    for (int i = 0; i < 500; ++i) // the last one becomes the closing screen
         lines << QStringLiteral("\"Вопрос %1\",\"а\",0,\"б\",1,\"в\",2").arg(i);
+    lines.back() = QStringLiteral("\"Конец\",\"Готово\",0,\"Готово\",1,\"Готово\",2");
     lines << QStringLiteral("\"Ответ\",\"\",250,250,500,500,750") << kBase[4];
-    const Report report = checkBytes(file(lines));
+    const Report report = checked(file(lines));
     QVERIFY2(report.findings.empty(), qPrintable(dump(report)));
     const ReachableScores &scores = report.bands->scores;
     QVERIFY(scores.exact);
     QCOMPARE(scores.values.size(), std::size_t(1001));
     QCOMPARE(scores.high, Decimal::fromInt(1000));
+}
+
+void CheckerTest::pointsTable()
+{
+    const QByteArray bytes = file(replaced(3, QStringLiteral("\"Вопрос 3\",\"да\",0,\"нет\",1,"
+                                                             "\"не знаю\",2")));
+    const Report report = checked(bytes, ReachableScores::kDefaultCap, true);
+    QVERIFY(report.points);
+    QCOMPARE(formatPoints(QStringLiteral("t.tst"), report),
+             QStringLiteral("t.tst: сколько баллов на самом деле получает каждый ответ (баллы "
+                            "записи достаются ответу на вопрос перед ней)\n"
+                            "  1. «Как дела?» (строка 1)\n"
+                            "       ответ 1 «Хорошо» — 0\n"
+                            "       ответ 2 «Так себе» — 1\n"
+                            "       ответ 3 «Плохо» — 2\n"
+                            "       (баллы — из записи в строке 2)\n"
+                            "  2. «Вопрос 2» (строка 2)\n"
+                            "       ответ 1 «а» — 0\n"
+                            "       ответ 2 «б» — 1\n"
+                            "       ответ 3 «в» — 2\n"
+                            "       (баллы — из записи в строке 3)\n"
+                            "  3. «Вопрос 3» (строка 3)\n"
+                            "       ответы на этот вопрос не получают баллов: за ним нет "
+                            "записи-вопроса; нужна закрывающая запись\n"));
+    // Without the option nothing is kept; with shifted records the table would mislead.
+    QVERIFY(!checked(bytes).points);
+    QVERIFY(!checked(file(inserted(2, QString())), ReachableScores::kDefaultCap, true).points);
+}
+
+void CheckerTest::templatePassesUnchanged()
+{
+    const QByteArray bytes = questionnaireTemplate();
+    QVERIFY(!bytes.contains('\n') || bytes.count("\r\n") == bytes.count('\n'));
+    const Report report = checked(bytes);
+    QVERIFY2(report.findings.empty(), qPrintable(dump(report)));
+    QVERIFY(report.bands);
+    std::set<int> verdicts;
+    for (const Band &b : report.bands->bands)
+        verdicts.insert(b.verdict);
+    QCOMPARE(verdicts, (std::set<int>{1, 2, 3, 4}));
+    // Already in the program's encoding: the converter leaves it as it is.
+    QVERIFY(!convertToProgramEncoding(bytes).changed);
 }
 
 void CheckerTest::commandLine_data()
@@ -460,6 +568,17 @@ void CheckerTest::commandLine_data()
                             << QStringLiteral("это папка");
     QTest::newRow("FIFO does not block") << QStringList{"%1/fifo.tst"} << kExitFailure << QString()
                                          << QStringLiteral("это не обычный файл");
+    QTest::newRow("--werror makes warnings count")
+        << QStringList{"--werror", "%1/warning.tst"} << kExitErrors
+        << QStringLiteral("%1/warning.tst:2:22: предупреждение: ") << QString();
+    QTest::newRow("points") << QStringList{"--points", "%1/clean.tst"} << kExitClean
+                            << QStringLiteral("       ответ 3 «в» — 2\n") << QString();
+    QTest::newRow("template refuses to overwrite")
+        << QStringList{"--template", "-o", "%1/clean.tst"} << kExitFailure << QString()
+        << QStringLiteral("уже есть");
+    QTest::newRow("-o without a conversion")
+        << QStringList{"-o", "%1/x.tst", "%1/clean.tst"} << kExitFailure << QString()
+        << QStringLiteral("-o бывает только");
     QTest::newRow("bands") << QStringList{"--bands", "--", "%1/clean.tst"} << kExitClean
                            << QStringLiteral("  3 … 4  вывод 4: «Вывод 4»") << QString();
 }

@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "display_columns.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ormik::check::detail {
+
+namespace {
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr qint64 kTabStop = 8;
+} // namespace
+
+DisplayColumns::DisplayColumns(QIODevice &source, bool utf8, bool addByteOrderMark)
+    : m_source(source), m_utf8(utf8), m_prefix(addByteOrderMark ? 3 : 0)
+{
+    // The reader counts columns of line 1 from after a byte order mark.
+    if (m_prefix > 0) {
+        m_lineStart = 3;
+    } else if (utf8) {
+        char head[3];
+        if (m_source.peek(head, 3) == 3 && std::memcmp(head, kByteOrderMark, 3) == 0)
+            m_lineStart = 3;
+    }
+    m_scanned = m_lineStart;
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+qint64 DisplayColumns::size() const
+{
+    return m_source.size() + m_prefix;
+}
+
+bool DisplayColumns::seek(qint64 pos)
+{
+    if (!QIODevice::seek(pos))
+        return false;
+    return m_source.seek(std::max<qint64>(0, pos - m_prefix));
+}
+
+qint64 DisplayColumns::readData(char *data, qint64 maxSize)
+{
+    const qint64 at = pos();
+    qint64 given = 0;
+    if (at < m_prefix) {
+        given = std::min(maxSize, m_prefix - at);
+        std::memcpy(data, kByteOrderMark + at, std::size_t(given));
+    }
+    const qint64 n = m_source.read(data + given, maxSize - given);
+    if (n < 0)
+        return given > 0 ? given : -1;
+    given += n;
+    // Bytes read again after the reader's look-ahead were seen already.
+    const qint64 end = at + given;
+    if (end > m_scanned) {
+        const qint64 from = std::max(at, m_scanned);
+        scan(data + (from - at), end - from);
+    }
+    return given;
+}
+
+void DisplayColumns::scan(const char *data, qint64 size)
+{
+    for (qint64 i = 0; i < size; ++i) {
+        const auto b = static_cast<unsigned char>(data[i]);
+        const qint64 offset = m_scanned + i;
+        if (b == '\n' && m_pendingCr) {
+            m_pendingCr = false;
+            m_lineStart = offset + 1;
+            continue;
+        }
+        m_pendingCr = b == '\r';
+        if (b == '\r' || b == '\n') {
+            ++m_line;
+            m_lineStart = offset + 1;
+            continue;
+        }
+        Mark mark;
+        if (b == '\t')
+            mark = Mark::Tab;
+        else if (m_utf8 && (b & 0xC0) == 0x80)
+            mark = Mark::Zero;
+        else
+            continue;
+        if (m_lines.empty() || m_lines.back().line != m_line)
+            m_lines.push_back({m_line, {}});
+        m_lines.back().events.push_back({offset - m_lineStart + 1, mark});
+    }
+    m_scanned += size;
+}
+
+qint64 DisplayColumns::displayColumn(qint64 line, qint64 byteColumn) const
+{
+    const auto it = std::lower_bound(m_lines.begin(), m_lines.end(), line,
+                                     [](const LineEvents &l, qint64 n) { return l.line < n; });
+    if (it == m_lines.end() || it->line != line)
+        return byteColumn;
+    qint64 display = 1, byte = 1;
+    for (const Event &e : it->events) {
+        if (e.column >= byteColumn)
+            break;
+        display += e.column - byte;
+        if (e.mark == Mark::Tab)
+            display = (display - 1) / kTabStop * kTabStop + kTabStop + 1;
+        byte = e.column + 1;
+    }
+    return display + (byteColumn - byte);
+}
+
+void DisplayColumns::forgetBefore(qint64 line)
+{
+    while (!m_lines.empty() && m_lines.front().line < line)
+        m_lines.pop_front();
+}
+
+} // namespace ormik::check::detail
