@@ -156,11 +156,28 @@ bool ScoreSetBuilder::add(const RecordPoints &p)
 // DoesNotFit, with the set unchanged, when this record's sums do not fit the bit set.
 ScoreSetBuilder::BitsResult ScoreSetBuilder::addBits(const RecordPoints &p)
 {
+    // A test uses a handful of distinct points: each is turned into units once.
+    std::array<const Units *, 3> own{};
     int digits = m_digits;
-    for (Decimal d : p)
-        digits = std::max(digits, fractionDigits(d));
-    if (digits > kMaxUnitDigits)
-        return BitsResult::DoesNotFit;
+    for (std::size_t k = 0; k < 3; ++k) {
+        auto it = m_units.find(p[k]);
+        if (it == m_units.end()) {
+            Units u;
+            u.digits = fractionDigits(p[k]);
+            if (u.digits <= kMaxUnitDigits) {
+                const auto units = toUnits(p[k], u.digits);
+                u.fits = units.has_value();
+                u.units = units.value_or(0);
+            }
+            if (m_units.size() >= kMaxCachedPoints)
+                m_units.clear();
+            it = m_units.emplace(p[k], u).first;
+        }
+        own[k] = &it->second;
+        if (own[k]->digits > kMaxUnitDigits || !own[k]->fits)
+            return BitsResult::DoesNotFit;
+        digits = std::max(digits, own[k]->digits);
+    }
     // More decimals than so far: the same bits, counted in a smaller unit.
     long long origin = m_origin, unit = m_unit;
     for (int i = m_digits; i < digits; ++i) {
@@ -169,10 +186,12 @@ ScoreSetBuilder::BitsResult ScoreSetBuilder::addBits(const RecordPoints &p)
     }
     std::array<long long, 4> choices{};
     for (std::size_t k = 0; k < 3; ++k) {
-        const auto u = toUnits(p[k], digits);
-        if (!u)
-            return BitsResult::DoesNotFit;
-        choices[k + 1] = *u;
+        long long u = own[k]->units;
+        for (int i = own[k]->digits; i < digits; ++i) {
+            if (!scaleBy(u, 10))
+                return BitsResult::DoesNotFit;
+        }
+        choices[k + 1] = u;
     }
     std::sort(choices.begin(), choices.end());
     long long newUnit = unit;
@@ -199,6 +218,7 @@ ScoreSetBuilder::BitsResult ScoreSetBuilder::addBits(const RecordPoints &p)
             }
         }
         m_words.swap(spread);
+        m_full = 0;
     }
     m_digits = digits;
     m_origin = origin;
@@ -217,8 +237,10 @@ ScoreSetBuilder::BitsResult ScoreSetBuilder::addBits(const RecordPoints &p)
             by[shifts++] = (choices[k] - choices[0]) / newUnit;
     }
     const auto topWord = std::size_t(top / 64);
-    // From the top down, so that every word read still holds the bits before this record.
-    for (std::size_t w = topWord + 1; w-- > 0;) {
+    // From the top down, so that every word read still holds the bits before this record. Words
+    // that are all ones stay so: with the usual small points the sums soon fill the whole range
+    // from its low end up, and a record then costs a few words at the top instead of all of them.
+    for (std::size_t w = topWord + 1; w-- > m_full;) {
         std::uint64_t acc = m_words[w];
         for (std::size_t k = 0; k < shifts; ++k) {
             const auto q = std::size_t(by[k] / 64);
@@ -232,18 +254,38 @@ ScoreSetBuilder::BitsResult ScoreSetBuilder::addBits(const RecordPoints &p)
         m_words[w] = acc;
     }
     m_top = top;
-    return popcountWords(m_words.data(), topWord + 1) > m_cap ? BitsResult::Overflow
-                                                              : BitsResult::Added;
+    while (m_full <= topWord && m_words[m_full] == ~std::uint64_t(0))
+        ++m_full;
+    // The set holds at most top + 1 sums, so it cannot outgrow the cap before its range does.
+    if (std::size_t(top) < m_cap)
+        return BitsResult::Added;
+    const std::size_t count =
+        64 * m_full + popcountWords(m_words.data() + m_full, topWord + 1 - m_full);
+    return count > m_cap ? BitsResult::Overflow : BitsResult::Added;
 }
 
 void ScoreSetBuilder::bitsToList()
 {
+    // Decimal has no product; n * unit by doubling and adding, and consecutive sums (the usual
+    // case) one addition apart, so a set of the cap's size is listed in a few milliseconds.
+    const auto times = [](Decimal d, long long n) {
+        Decimal r;
+        for (; n != 0; n >>= 1, d += d) {
+            if (n & 1)
+                r += d;
+        }
+        return r;
+    };
     m_result.values.clear();
-    const long long unit = m_unit == 0 ? 1 : m_unit;
+    const Decimal unit = fromUnits(m_unit == 0 ? 1 : m_unit, m_digits);
+    Decimal value = fromUnits(m_origin, m_digits);
+    long long previous = 0;
     for (std::size_t w = 0; w < m_words.size(); ++w) {
         for (std::uint64_t bits = m_words[w]; bits != 0; bits &= bits - 1) {
             const long long k = (long long)(w * 64) + std::countr_zero(bits);
-            m_result.values.push_back(fromUnits(m_origin + k * unit, m_digits));
+            value += k - previous == 1 ? unit : times(unit, k - previous);
+            previous = k;
+            m_result.values.push_back(value);
         }
     }
     m_words.clear();

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace ormik::check {
@@ -77,6 +78,15 @@ private:
     long long m_unit = 0; // 0 while every sum so far is the same
     long long m_top = 0;  // the highest bit that may be set
     std::vector<std::uint64_t> m_words;
+    std::size_t m_full = 0; // the words below this one are all ones
+
+    struct Units {
+        int digits = 0; // of the point's fraction
+        bool fits = false;
+        long long units = 0; // in 10^-digits
+    };
+    static constexpr std::size_t kMaxCachedPoints = 1024;
+    std::map<Decimal, Units> m_units;
 };
 
 // One row of the verdict table: a run of reachable scores, in ascending order, that all get the

@@ -44,7 +44,7 @@ Report Checker::run()
     RecordReader reader(&columns);
     while (!reader.atEnd()) {
         m_bomUtf8 = reader.isUtf8(); // known once atEnd() has read the first bytes
-        const Line line = readLine(reader);
+        Line line = readLine(reader);
         columns.forgetBefore(reader.line());
         if (line.kind == Kind::Blank) {
             if (!m_previousBlank)
@@ -57,7 +57,7 @@ Report Checker::run()
         checkLayout(line);
         checkMarkLookalike(line);
         checkTypographicQuotes(line);
-        checkOrder(line);
+        checkOrder(std::move(line)); // its last use: the order keeps what it needs
     }
     m_columns = nullptr;
     if (reader.hadReadError()) {

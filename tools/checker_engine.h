@@ -72,8 +72,8 @@ private:
     void checkTypographicQuotes(const Line &line);
     void checkQuestion(const Line &line, bool first);
     void checkResult(const Line &line);
-    void checkOrder(const Line &line);
-    void takeQuestion(const Line &line);
+    void checkOrder(Line line);
+    void takeQuestion(Line line);
     void finishOrder();
     void checkClosingScreen();
     void checkBands();

@@ -107,6 +107,7 @@ bool isDigitsOnly(const FieldInfo &f)
 Line Checker::readLine(RecordReader &reader)
 {
     Line line;
+    line.fields.reserve(kFields + 1);
     for (;;) {
         FieldInfo f = reader.readField();
         checkField(f);
@@ -308,7 +309,19 @@ void Checker::checkMarkLookalike(const Line &line)
 {
     if (line.kind != Kind::Question || !line.field(1).value.isText())
         return;
-    const QString &text = line.field(1).value.text();
+    // A text like a mark has as many letters as the longer mark at most: counting them is far
+    // cheaper than simplifying every question of a long test.
+    const QStringView view = line.field(1).value.textView();
+    const qsizetype most = std::max(kResultMark.size(), kVerdictMark.size());
+    qsizetype letters = 0;
+    for (const QChar c : view) {
+        // No Unicode blank lies between U+0100 and U+1680: Cyrillic letters are told at once.
+        const char16_t u = c.unicode();
+        const bool letter = (u > 0x20 && u < 0x7F) || (u >= 0x100 && u < 0x1680) || !c.isSpace();
+        if (letter && ++letters > most)
+            return;
+    }
+    const QString text = view.toString();
     for (const QString *mark : {&kResultMark, &kVerdictMark}) {
         if (text.simplified().compare(*mark, Qt::CaseInsensitive) == 0) {
             add(line.field(1), Severity::Warning,

@@ -2,18 +2,20 @@
 #include "checker_engine.h"
 #include "messages.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 
 namespace ormik::check::detail {
 
-void Checker::checkOrder(const Line &line)
+void Checker::checkOrder(Line line)
 {
     switch (m_phase) {
     case Phase::Questions:
         if (line.kind == Kind::Question) {
-            takeQuestion(line);
+            takeQuestion(std::move(line));
         } else if (line.kind == Kind::Result) {
-            m_result = line;
+            m_result = std::move(line);
             m_phase = Phase::AfterResult;
         } else {
             m_orderError = true;
@@ -58,12 +60,14 @@ void Checker::checkOrder(const Line &line)
     }
 }
 
-void Checker::takeQuestion(const Line &line)
+void Checker::takeQuestion(Line line)
 {
     ++m_questionCount;
     if (!m_firstQuestion)
         m_firstQuestion = line;
-    m_lastQuestion = line;
+    // Kept by moving, once everything else has read it: a copy of every line costs as much as
+    // a good part of reading it.
+    const auto keep = qScopeGuard([&] { m_lastQuestion = std::move(line); });
     // A shifted record holds other fields than its points; the bands are not built then.
     if (m_layoutError || !line.wellFormed())
         return;

@@ -2,6 +2,7 @@
 #include "display_columns.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace ormik::check::detail {
@@ -61,32 +62,54 @@ qint64 DisplayColumns::readData(char *data, qint64 maxSize)
 
 void DisplayColumns::scan(const char *data, qint64 size)
 {
-    for (qint64 i = 0; i < size; ++i) {
-        const auto b = static_cast<unsigned char>(data[i]);
-        const qint64 offset = m_scanned + i;
-        if (b == '\n' && m_pendingCr) {
-            m_pendingCr = false;
-            m_lineStart = offset + 1;
-            continue;
+    // This runs over every byte of the file, and most bytes matter to no column: eight at a time
+    // are skipped when none of them is a line end, a tab or (in UTF-8) part of a longer character.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+    const auto has = [](std::uint64_t w, unsigned char c) {
+        const std::uint64_t x = w ^ (kOnes * c);
+        return (x - kOnes) & ~x & kHighs;
+    };
+    qint64 i = 0;
+    while (i < size) {
+        if (i + 8 <= size) {
+            std::uint64_t w;
+            std::memcpy(&w, data + i, 8);
+            if (!(has(w, '\r') | has(w, '\n') | has(w, '\t') | (m_utf8 ? w & kHighs : 0))) {
+                m_pendingCr = false;
+                i += 8;
+                continue;
+            }
         }
-        m_pendingCr = b == '\r';
-        if (b == '\r' || b == '\n') {
-            ++m_line;
-            m_lineStart = offset + 1;
-            continue;
-        }
-        Mark mark;
-        if (b == '\t')
-            mark = Mark::Tab;
-        else if (m_utf8 && (b & 0xC0) == 0x80)
-            mark = Mark::Zero;
-        else
-            continue;
-        if (m_lines.empty() || m_lines.back().line != m_line)
-            m_lines.push_back({m_line, {}});
-        m_lines.back().events.push_back({offset - m_lineStart + 1, mark});
+        const qint64 end = std::min(size, i + 8);
+        for (; i < end; ++i)
+            scanByte(static_cast<unsigned char>(data[i]), m_scanned + i);
     }
     m_scanned += size;
+}
+
+void DisplayColumns::scanByte(unsigned char b, qint64 offset)
+{
+    if (b == '\n' && m_pendingCr) {
+        m_pendingCr = false;
+        m_lineStart = offset + 1;
+        return;
+    }
+    m_pendingCr = b == '\r';
+    if (b == '\r' || b == '\n') {
+        ++m_line;
+        m_lineStart = offset + 1;
+        return;
+    }
+    Mark mark;
+    if (b == '\t')
+        mark = Mark::Tab;
+    else if (m_utf8 && (b & 0xC0) == 0x80)
+        mark = Mark::Zero;
+    else
+        return;
+    if (m_lines.empty() || m_lines.back().line != m_line)
+        m_lines.push_back({m_line, {}});
+    m_lines.back().events.push_back({offset - m_lineStart + 1, mark});
 }
 
 qint64 DisplayColumns::displayColumn(qint64 line, qint64 byteColumn) const

@@ -37,6 +37,7 @@ protected:
 
 private:
     void scan(const char *data, qint64 size);
+    void scanByte(unsigned char b, qint64 offset);
 
     enum class Mark : unsigned char { Zero, Tab };
     struct Event {
