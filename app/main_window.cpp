@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "main_window.h"
 
-#include "design.h"
+#include "chooser_dialog.h"
 #include "dialogs.h"
-// dialogs.h returns its QPointer members from inline accessors, which need the complete types.
 #include "ormik_config.h"
 #include "result_window.h"
 #include "shown_text.h"
 #include "twips.h"
+#include "window_kit.h"
 #include "window_manager.h"
 
 #include <QApplication>
@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPolygon>
 #include <QPushButton>
@@ -26,13 +28,6 @@
 #include <QShortcut>
 
 #include <algorithm>
-
-// The pictures sit in an object library that ends up inside this static library; naming their
-// initialiser makes the linker keep them in every program that links it.
-static void initResources()
-{
-    Q_INIT_RESOURCE(resources);
-}
 
 namespace ormik {
 
@@ -125,18 +120,6 @@ const auto kGuardText = QStringLiteral("Зачем Вам 2 экземпляра
 
 // ------------------------------------------------------------------------------------------------
 
-// A graphical-style button: its face colour shows whatever the style or the desktop theme, with
-// a raised edge that darkens while it has the focus and sinks while it is pressed (the later
-// rule wins, and a pressed button always has the focus).
-QString buttonStyleSheet(QRgb back)
-{
-    return QStringLiteral("QPushButton { background-color: %1; border: 2px solid;"
-                          " border-color: #ffffff #404040 #404040 #ffffff; }"
-                          "QPushButton:focus { border-color: #ffffff #000000 #000000 #ffffff; }"
-                          "QPushButton:pressed { border-color: #404040 #ffffff #ffffff #404040; }")
-        .arg(QColor(back).name());
-}
-
 // Fills a window, label or option button with its colour, whatever the style.
 void fillBackground(QWidget *widget, QRgb colour)
 {
@@ -155,11 +138,18 @@ protected:
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
 };
 
-bool isEnterKey(const QKeyEvent &event)
-{
-    return (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) &&
-           (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-}
+// The step button. The second click of a double-click is the same intent as the first, not a
+// second step: taken as one, it would skip a question the taker never saw. Qt delivers that
+// click as a double-click event, which a button otherwise treats as a fresh press; here it is
+// swallowed, so the release that follows finds the button up and clicks nothing. Presses at a
+// normal pace, the keyboard and the accessible press action are untouched.
+class StepButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
+};
 
 // -1 for a key that moves up the option group, +1 for one that moves down, 0 for any other.
 int optionDirection(const QKeyEvent &event)
@@ -189,16 +179,31 @@ MainWindow::MainWindow(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint),
       m_dialogs(std::make_unique<Dialogs>(m_channel, [this] { armQuestionnaire(); }))
 {
-    initResources();
+    useResources();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral(ORMIK_PRODUCT_NAME));
     setAccessibleName(QStringLiteral(ORMIK_PRODUCT_NAME));
     // The system neither centres nor cascades the window: it stands where it was designed to.
     setGeometry(kForm);
     setFixedSize(kForm.size());
-    fillBackground(this, kFormBack);
+    // Where the mask cuts nothing that shows, the window paints its outline itself (paintEvent)
+    // and leaves the rest of its rectangle see-through.
+    m_paintsOutline = maskLeavesPaintingToWindow();
+    if (m_paintsOutline)
+        setAttribute(Qt::WA_TranslucentBackground);
+    else
+        fillBackground(this, kFormBack);
     setCursor(QCursor(QPixmap(kCursor), kCursorHotSpot.x(), kCursorHotSpot.y()));
     buildControls();
+    if (m_paintsOutline) {
+        // Nor does the mask cut the controls that overhang the outline (the strip, the title
+        // button): each is cut to it by a mask of its own.
+        for (QWidget *control : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            const QRegion inside = outline().translated(-control->pos()) & control->rect();
+            if (inside != QRegion(control->rect()))
+                control->setMask(inside);
+        }
+    }
     setUpKeyboard();
     setText(kStartNotice);
     hideFromTaskbar(this);
@@ -222,7 +227,7 @@ void MainWindow::buildControls()
     m_command1->setAccessibleName(kCommand1Caption);
     m_command1->setToolTip(kCommand1ToolTip);
     m_command1->setGeometry(kCommand1);
-    m_command1->setStyleSheet(buttonStyleSheet(kCommand1Back));
+    setFaceColour(m_command1, QColor(kCommand1Back), ButtonEdge::Raised, false);
     m_command1->setFont(designFont(kCommand1Font));
     m_command1->setCursor(Qt::ArrowCursor);
     keepPresses(m_command1);
@@ -234,7 +239,7 @@ void MainWindow::buildControls()
         button->setToolTip(QString::fromUtf8(tool.toolTip));
         button->setAccessibleName(button->toolTip());
         button->setGeometry(twipsRect(tool.left, kToolTop, kToolSize, kToolSize));
-        button->setStyleSheet(buttonStyleSheet(kStripBack));
+        setFaceColour(button, QColor(kStripBack), ButtonEdge::Raised, false);
         button->setIcon(QIcon(QString::fromLatin1(tool.picture)));
         button->setIconSize(tool.pictureSize);
         button->setCursor(Qt::ArrowCursor);
@@ -286,10 +291,10 @@ void MainWindow::buildControls()
         m_options[i] = option;
     }
 
-    m_command8 = new QPushButton(kCommand8Caption, this);
+    m_command8 = new StepButton(kCommand8Caption, this);
     m_command8->setObjectName(QStringLiteral("Command8"));
     m_command8->setGeometry(kCommand8);
-    m_command8->setStyleSheet(buttonStyleSheet(kCommand8Back));
+    setFaceColour(m_command8, QColor(kCommand8Back), ButtonEdge::Raised, false);
     m_command8->setFont(designFont(kCommand8Font));
     m_command8->setCursor(Qt::ArrowCursor);
     m_command8->setEnabled(false);
@@ -310,8 +315,9 @@ void MainWindow::setUpKeyboard()
     // A text area would take Tab as a character and keep the focus; here Tab goes on to the
     // next control, as the rest of the window's order expects.
     m_text1->setTabChangesFocus(true);
+    // Outside a dialog a push button answers Space alone; Enter presses the focused one too.
     for (QPushButton *button : findChildren<QPushButton *>())
-        button->installEventFilter(this);
+        pressOnEnter(button);
     for (QRadioButton *option : m_options)
         option->installEventFilter(this);
     connect(new QShortcut(QKeySequence(kOpenKey), this), &QShortcut::activated, this,
@@ -325,13 +331,6 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     const auto &key = static_cast<const QKeyEvent &>(*event);
-    // Outside a dialog a push button answers Space alone; Enter presses the focused one too. A
-    // held key presses it once, as a held Space does, so it cannot race through a test.
-    if (auto *button = qobject_cast<QPushButton *>(watched); button && isEnterKey(key)) {
-        if (!key.isAutoRepeat())
-            button->click();
-        return true;
-    }
     // Qt's own arrow keys select the next option only when the one left was selected, so once
     // the runner has cleared the selection they would merely move the focus.
     if (auto *option = qobject_cast<QRadioButton *>(watched)) {
@@ -361,12 +360,14 @@ QRegion MainWindow::outline()
                    Qt::OddEvenFill);
 }
 
-bool MainWindow::Form_Load()
+bool MainWindow::Form_Load(const std::function<bool()> &handOver)
 {
     // The mask is in device-independent pixels, so it scales with the display as the controls do.
     setMask(outline());
     if (m_guard.acquire() != SingleInstanceGuard::Result::HeldByAnotherCopy)
         return true;
+    if (handOver && handOver())
+        return false;
     QMessageBox box(QMessageBox::Warning, kGuardTitle, kGuardText, QMessageBox::Ok);
     box.exec();
     return false;
@@ -382,6 +383,29 @@ void MainWindow::armQuestionnaire()
     // hand the focus back, the main window takes it, on the step button: Enter starts the test.
     m_command8->setFocus(Qt::OtherFocusReason);
     activateWindow();
+}
+
+QString MainWindow::openQuestionnaire(const QString &path)
+{
+    const InputChannel::OpenError error = m_channel.replace(path);
+    if (error != InputChannel::OpenError::None) {
+        const QFileInfo file(path);
+        if (!file.exists())
+            return QStringLiteral("нет такого файла");
+        if (file.isDir())
+            return QStringLiteral("это папка, а не файл теста");
+        if (error == InputChannel::OpenError::NotRegularFile)
+            return QStringLiteral("это не обычный файл");
+        if (!file.isReadable())
+            return QStringLiteral("нет права читать файл");
+        return QStringLiteral("не удаётся открыть файл");
+    }
+    // As after the chooser's confirm, which hides the chooser; it keeps its state.
+    if (QWidget *chooser = m_dialogs->chooser(); chooser && chooser->isVisible())
+        chooser->hide();
+    bringToFront(this);
+    armQuestionnaire();
+    return QString();
 }
 
 QString MainWindow::text() const
@@ -445,6 +469,14 @@ void MainWindow::repaint()
     QWidget::repaint();
 }
 
+void MainWindow::showFault(const QString &message)
+{
+    setText(message);
+    // The print button prints the verdict of the test just taken or nothing: an earlier test's
+    // verdict would pass for this one's.
+    m_lastResult.reset();
+}
+
 void MainWindow::Command1_Click() {}
 
 void MainWindow::Command2_Click()
@@ -487,9 +519,10 @@ void MainWindow::Command8_Click()
 void MainWindow::Form_MouseDown(QMouseEvent *event)
 {
     event->accept();
-    if (startSystemMove(this, event->button()))
+    if (startSystemMove(this, event->button()) != SystemMove::NotAvailable)
         return;
     m_dragging = true;
+    m_dragButton = event->button();
     m_dragOffset = event->globalPosition().toPoint() - pos();
 }
 
@@ -500,14 +533,27 @@ void MainWindow::mousePressEvent(QMouseEvent *event)
 
 void MainWindow::mouseMoveEvent(QMouseEvent *event)
 {
+    // Moving by hand follows the pointer only while the button that began it is held; a release
+    // that never reached the window (taken by a grab elsewhere) ends it too.
+    if (m_dragging && !(event->buttons() & m_dragButton))
+        m_dragging = false;
     if (m_dragging)
         move(event->globalPosition().toPoint() - m_dragOffset);
 }
 
 void MainWindow::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->buttons() == Qt::NoButton)
+    if (event->button() == m_dragButton || event->buttons() == Qt::NoButton)
         m_dragging = false;
+}
+
+void MainWindow::paintEvent(QPaintEvent *event)
+{
+    if (!m_paintsOutline)
+        return QWidget::paintEvent(event);
+    QPainter painter(this);
+    painter.setClipRegion(outline() & event->region());
+    painter.fillRect(rect(), QColor(kFormBack));
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -139,7 +139,7 @@ QString formatBands(const QString &fileName, const Report &report)
         out +=
             QStringLiteral("  ") + ranges[qsizetype(i)].leftJustified(width) + QStringLiteral("  ");
         if (b.verdict == 0)
-            out += QStringLiteral("нет вывода: программа покажет «%1»").arg(kVerdictMark);
+            out += QStringLiteral("нет вывода: ") + noVerdictShown();
         else
             out += QStringLiteral("вывод %1: %2")
                        .arg(b.verdict)

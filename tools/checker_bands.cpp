@@ -101,7 +101,7 @@ void Checker::checkBands()
                    : QStringLiteral("ни одного вывода не получат суммы баллов %1, если они "
                                     "достижимы"))
                     .arg(list) +
-                QStringLiteral(": программа покажет «%1»").arg(kVerdictMark));
+                QStringLiteral(": ") + noVerdictShown());
     }
     for (int k = 1; k <= 4; ++k) {
         const FieldInfo &f = m_verdict->field(k + 1);

@@ -22,9 +22,9 @@ void Checker::checkOrder(Line line)
             m_verdict = line;
             m_phase = Phase::AfterVerdict;
             add(line.line(), line.column(), Severity::Error,
-                QStringLiteral("перед записью вывода нет записи результата «%1»: программа "
-                               "сравнит сумму баллов с пустыми порогами")
-                    .arg(kResultMark));
+                QStringLiteral("перед записью вывода нет записи результата «%1»: ")
+                        .arg(kResultMark) +
+                    noVerdictShown());
         }
         break;
     case Phase::AfterResult:
@@ -108,9 +108,9 @@ void Checker::finishOrder()
     case Phase::AfterResult:
         m_orderError = true;
         add(m_result->line(), m_result->column(), Severity::Error,
-            QStringLiteral("за записью результата нет записи вывода (поле 1 — «%1»): программа "
-                           "остановится на «%2»")
-                .arg(kVerdictMark, kResultMark));
+            QStringLiteral("за записью результата нет записи вывода (поле 1 — «%1»): ")
+                    .arg(kVerdictMark) +
+                noVerdictShown());
         break;
     case Phase::ResultInterrupted:
         add(line, 1, Severity::Error,

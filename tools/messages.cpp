@@ -101,4 +101,9 @@ QString formatRange(const Band &b, bool exact)
            b.high.toString() + (b.highIncluded ? u']' : u')');
 }
 
+QString noVerdictShown()
+{
+    return QStringLiteral("программа вместо вывода сообщит, что файл теста не даёт вывода");
+}
+
 } // namespace ormik::check::detail

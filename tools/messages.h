@@ -21,5 +21,7 @@ QString roleOf(Kind kind, int field);
 bool looksLikeDecimalComma(const QString &text);
 QString withPoint(QString text);
 QString formatRange(const Band &b, bool exact);
+// What the taker sees where a test gives no verdict: the runner tells them so, in place of one.
+QString noVerdictShown();
 
 } // namespace ormik::check::detail

@@ -348,11 +348,13 @@ void CheckerTest::cleanFiles()
 void CheckerTest::bandsOfASmallTest()
 {
     const Report report = checked(file(replaced(4, QStringLiteral("\"Ответ\",\"\",1,2,2,3,3"))));
-    QCOMPARE(formatBands(QStringLiteral("t.tst"), report),
-             QStringLiteral("t.tst: достижимые суммы баллов — 5, от 0 до 4\n"
-                            "  0      вывод 1: «Вывод 1»\n"
-                            "  1 … 2  нет вывода: программа покажет «Теперь можно нажать Ответ»\n"
-                            "  3 … 4  вывод 4: «Вывод 4»\n"));
+    QCOMPARE(
+        formatBands(QStringLiteral("t.tst"), report),
+        QStringLiteral("t.tst: достижимые суммы баллов — 5, от 0 до 4\n"
+                       "  0      вывод 1: «Вывод 1»\n"
+                       "  1 … 2  нет вывода: программа вместо вывода сообщит, что файл теста не "
+                       "даёт вывода\n"
+                       "  3 … 4  вывод 4: «Вывод 4»\n"));
 
     // A file whose records are shifted gets no table: its verdicts mean nothing.
     QVERIFY(!checked(file(inserted(2, QString()))).bands);
@@ -394,7 +396,9 @@ void CheckerTest::bandsAgreeWithTheRunner()
         }
         const int verdict = verdictNumber(runner.score(), t);
         const QString expected =
-            verdict == 0 ? kVerdictMark : br.verdicts[std::size_t(verdict - 1)];
+            verdict == 0 ? QuestionnaireRunner::faultMessage(
+                               QuestionnaireRunner::Fault::ScoreMeetsNoCondition, runner.score())
+                         : br.verdicts[std::size_t(verdict - 1)];
         QCOMPARE(view.shown, expected);
         reached.insert(runner.score());
         verdicts.insert(verdict);
@@ -469,18 +473,20 @@ void CheckerTest::fallbackToTheRange()
                  "t.tst:3:1: предупреждение: различных сумм баллов с этой записи больше 4: выводы "
                  "проверены для всех сумм от 0 до 3, а не только для достижимых\n"
                  "t.tst:4:1: предупреждение: ни одного вывода не получат суммы баллов [1; 2] "
-                 "(например, 1), если они достижимы: программа покажет «Теперь можно нажать "
-                 "Ответ»\n"
+                 "(например, 1), если они достижимы: программа вместо вывода сообщит, что "
+                 "файл теста не даёт вывода\n"
                  "t.tst:5:49: ошибка: вывод 3 не получает ни одна возможная сумма баллов "
                  "(они от 0 до 3): его текст никто не увидит; проверьте пороги (ormik-check "
                  "--bands)"));
-    QCOMPARE(formatBands(QStringLiteral("t.tst"), report),
-             QStringLiteral("t.tst: различных сумм баллов слишком много, показаны все суммы от 0 "
-                            "до 3\n"
-                            "  [0; 1)  вывод 1: «Вывод 1»\n"
-                            "  [1; 2]  нет вывода: программа покажет «Теперь можно нажать Ответ»\n"
-                            "  (2; 3)  вывод 2: «Вывод 2»\n"
-                            "  3       вывод 4: «Вывод 4»\n"));
+    QCOMPARE(
+        formatBands(QStringLiteral("t.tst"), report),
+        QStringLiteral("t.tst: различных сумм баллов слишком много, показаны все суммы от 0 "
+                       "до 3\n"
+                       "  [0; 1)  вывод 1: «Вывод 1»\n"
+                       "  [1; 2]  нет вывода: программа вместо вывода сообщит, что файл теста не "
+                       "даёт вывода\n"
+                       "  (2; 3)  вывод 2: «Вывод 2»\n"
+                       "  3       вывод 4: «Вывод 4»\n"));
 }
 
 void CheckerTest::manyQuestions()

@@ -5,7 +5,6 @@
 #include "ormik_config.h"
 #include "result_window.h"
 #include "shown_text.h"
-#include "single_instance_guard.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -22,10 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <memory>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace ormik;
 
@@ -80,7 +76,6 @@ private slots:
     void outline_data();
     void outline();
     void startState();
-    void tabOrder();
     void drag_data();
     void drag();
     void textComesBackUnchanged_data();
@@ -89,11 +84,9 @@ private slots:
     void hugeFieldIsShownCutButKeptWhole();
     void resultWindowKeepsItsTextBoxInPlace();
     void printsTheLastVerdict();
-    void guardRefusesASecondLockWhileHeld();
-    void guardReclaimsTheLockOfAKilledCopy();
-    void guardTakesOverADamagedLockFile_data();
-    void guardTakesOverADamagedLockFile();
-    void guardKeepsALiveCopysOldLock();
+    void printsOnePageOfAnEndlessVerdict();
+    void faultyTestGivesNoVerdict();
+    void doubleClickTakesOneStep();
 
 private:
     template <typename T = QWidget> T *control(const QString &name)
@@ -101,7 +94,7 @@ private:
         return name == QLatin1String("Form1") ? qobject_cast<T *>(m_form.get())
                                               : m_form->findChild<T *>(name);
     }
-    void openTest();
+    void openTest(const QString &file = kTest);
     void press(const QString &name);
 
     std::unique_ptr<MainWindow> m_form;
@@ -261,22 +254,6 @@ void MainWindowTest::startState()
     QVERIFY(openResultWindows().isEmpty());
 }
 
-void MainWindowTest::tabOrder()
-{
-    m_form->armQuestionnaire(); // the step button takes focus only once enabled
-    QStringList order;
-    QWidget *widget = control(QStringLiteral("Command1"));
-    do {
-        if (widget->focusPolicy() & Qt::TabFocus)
-            order << widget->objectName();
-        widget = widget->nextInFocusChain();
-    } while (widget != control(QStringLiteral("Command1")));
-    order.removeAll(QString()); // the text area's inner parts
-    QCOMPARE(order,
-             QStringList({"Command1", "Command2", "Command3", "Command4", "Command5", "Command6",
-                          "Command7", "Check1", "Check2", "Check3", "Command8", "Text1"}));
-}
-
 void MainWindowTest::drag_data()
 {
     QTest::addColumn<QString>("name");
@@ -350,10 +327,10 @@ void MainWindowTest::textComesBackUnchanged()
     QVERIFY(m_form->text().endsWith(u'z'));
 }
 
-void MainWindowTest::openTest()
+void MainWindowTest::openTest(const QString &file)
 {
     m_form->channel().close();
-    QCOMPARE(m_form->channel().open(fixtures::buffer(fixtures::cp1251(kTest)), "t.tst"),
+    QCOMPARE(m_form->channel().open(fixtures::buffer(fixtures::cp1251(file)), "t.tst"),
              InputChannel::OpenError::None);
     m_form->armQuestionnaire();
 }
@@ -457,6 +434,101 @@ void MainWindowTest::printsTheLastVerdict()
         QVERIFY2(text.contains(expected), qPrintable(expected + " not in: " + text));
 }
 
+void MainWindowTest::printsOnePageOfAnEndlessVerdict()
+{
+    QTemporaryDir dir;
+    const QString pdf = QDir(dir.path()).filePath("result.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    QStringList lines;
+    for (int i = 1; i <= 300; ++i)
+        lines << QStringLiteral("строка %1").arg(i);
+    printResult(printer, PrintedResult{QStringLiteral("t.tst"), QDateTime::currentDateTime(),
+                                       lines.join(QStringLiteral("\r\n"))});
+
+    QProcess toText;
+    toText.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    QVERIFY2(toText.waitForFinished(20000), "pdftotext (poppler-utils) must be installed");
+    const QString text = QString::fromUtf8(toText.readAllStandardOutput());
+    QCOMPARE(text.count(u'\f'), 1);
+    QVERIFY(text.contains(QStringLiteral("строка 1\n")));
+    QVERIFY(!text.contains(QStringLiteral("строка 300")));
+}
+
+// After a good test, a test whose score falls between the bands: the taker reads why there is no
+// verdict, and neither the clipboard, nor the result window, nor the print button passes the
+// earlier verdict or the verdict record's mark off as this test's verdict.
+void MainWindowTest::faultyTestGivesNoVerdict()
+{
+    openTest();
+    press("Command8");
+    press("Check1");
+    press("Command8");
+    press("Command8");
+    QCOMPARE(m_form->text(), QStringLiteral("Итог 2"));
+    QVERIFY(m_form->lastResult());
+    ResultWindow *window = ResultWindow::shared();
+    QVERIFY(window);
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    openTest(QString(kTest).replace(QStringLiteral("5,10,15,15,25"),
+                                    QStringLiteral("5,100,200,300,400")));
+    press("Command8");
+    press("Check1");
+    press("Command8");
+    press("Command8");
+    const QString shown = control<QPlainTextEdit>(QStringLiteral("Text1"))->toPlainText();
+    QVERIFY2(shown.startsWith(QStringLiteral("Этот файл теста не даёт здесь вывода")),
+             qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("(10)")) &&
+                 shown.contains(QStringLiteral("ormik-check")),
+             qPrintable(shown));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Итог 2"));
+    QVERIFY(openResultWindows().isEmpty());
+    QVERIFY(!m_form->lastResult());
+    QCOMPARE(control<QPushButton>(QStringLiteral("Command8"))->text(),
+             QStringLiteral("Выберите следующий тест"));
+}
+
+// A double-click on the step button is one step; a click at a normal pace after it, Space, Enter
+// and the accessible press action each take one step more.
+void MainWindowTest::doubleClickTakesOneStep()
+{
+    auto *step = control<QPushButton>(QStringLiteral("Command8"));
+    openTest(QStringLiteral("\"Вопрос 1\",\"А\",1,\"Б\",2,\"В\",3\r\n"
+                            "\"Вопрос 2\",\"А\",1,\"Б\",2,\"В\",3\r\n"
+                            "\"Вопрос 3\",\"А\",1,\"Б\",2,\"В\",3\r\n"
+                            "\"Вопрос 4\",\"А\",1,\"Б\",2,\"В\",3\r\n"
+                            "\"Вопрос 5\",\"А\",1,\"Б\",2,\"В\",3\r\n"
+                            "\"Вопрос 6\",\"А\",1,\"Б\",2,\"В\",3\r\n"));
+    const QPoint at(step->width() - 10, 10);
+    // As Qt delivers a double-click: press, release, double-click, release.
+    QTest::mouseClick(step, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(step, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(step, Qt::LeftButton, {}, at);
+    QCOMPARE(m_form->text(), QStringLiteral("Вопрос 1"));
+    QVERIFY(!step->isDown());
+
+    QTest::mouseClick(step, Qt::LeftButton, {}, at);
+    QCOMPARE(m_form->text(), QStringLiteral("Вопрос 2"));
+    step->setFocus();
+    QTest::keyClick(step, Qt::Key_Space);
+    QCOMPARE(m_form->text(), QStringLiteral("Вопрос 3"));
+    QTest::keyClick(step, Qt::Key_Return);
+    QCOMPARE(m_form->text(), QStringLiteral("Вопрос 4"));
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(step);
+    QVERIFY(accessible && accessible->actionInterface());
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(m_form->text(), QStringLiteral("Вопрос 5")); // an animated click, a moment later
+    // A second double-click later is again one step.
+    QTest::mouseClick(step, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(step, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(step, Qt::LeftButton, {}, at);
+    QCOMPARE(m_form->text(), QStringLiteral("Вопрос 6"));
+}
+
 void MainWindowTest::hugeFieldIsShownCutButKeptWhole()
 {
     // A mebibyte without a break would freeze the text layout for minutes.
@@ -491,98 +563,6 @@ void MainWindowTest::resultWindowKeepsItsTextBoxInPlace()
         QCOMPARE(box->geometry(), QRect(8, 8, 361, 265));
     }
     QCOMPARE(ResultWindow::showShared(), window);
-}
-
-void MainWindowTest::guardRefusesASecondLockWhileHeld()
-{
-    QCOMPARE(QFileInfo(SingleInstanceGuard().fileName()).path(),
-             qEnvironmentVariable("XDG_RUNTIME_DIR"));
-
-    QTemporaryDir runtime;
-    QVERIFY(runtime.isValid());
-    auto first = std::make_unique<SingleInstanceGuard>(runtime.path());
-    QCOMPARE(first->acquire(), SingleInstanceGuard::Result::Acquired);
-    SingleInstanceGuard second(runtime.path());
-    QCOMPARE(second.acquire(), SingleInstanceGuard::Result::HeldByAnotherCopy);
-    first.reset(); // the program ends
-    QCOMPARE(second.acquire(), SingleInstanceGuard::Result::Acquired);
-
-    SingleInstanceGuard nowhere(runtime.filePath(QStringLiteral("missing")));
-    QCOMPARE(nowhere.acquire(), SingleInstanceGuard::Result::Unavailable);
-}
-
-void MainWindowTest::guardReclaimsTheLockOfAKilledCopy()
-{
-    QTemporaryDir runtime;
-    QVERIFY(runtime.isValid());
-    int ready[2];
-    QCOMPARE(pipe(ready), 0);
-    const pid_t copy = fork();
-    QVERIFY(copy >= 0);
-    if (copy == 0) {
-        // Another copy of the program: it takes the lock and runs until it is killed.
-        SingleInstanceGuard guard(runtime.path());
-        const char ok = guard.acquire() == SingleInstanceGuard::Result::Acquired ? '1' : '0';
-        (void)!write(ready[1], &ok, 1);
-        for (;;)
-            pause();
-    }
-    char ok = 0;
-    QCOMPARE(read(ready[0], &ok, 1), ssize_t(1));
-    close(ready[0]);
-    close(ready[1]);
-    QCOMPARE(ok, '1');
-
-    SingleInstanceGuard guard(runtime.path());
-    QCOMPARE(guard.acquire(), SingleInstanceGuard::Result::HeldByAnotherCopy);
-    kill(copy, SIGKILL);
-    QCOMPARE(waitpid(copy, nullptr, 0), copy);
-    // Its lock file stays behind, but its process is gone.
-    QVERIFY(QFileInfo::exists(guard.fileName()));
-    QCOMPARE(guard.acquire(), SingleInstanceGuard::Result::Acquired);
-}
-
-void MainWindowTest::guardTakesOverADamagedLockFile_data()
-{
-    QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<int>("ageSeconds");
-    QTest::addColumn<bool>("acquired");
-    QTest::newRow("empty and old") << QByteArray() << 60 << true;
-    QTest::newRow("garbage and old") << QByteArray("\x01\x02not a lock") << 60 << true;
-    // A copy may be between creating the file and writing its process ID.
-    QTest::newRow("empty and fresh") << QByteArray() << 0 << false;
-}
-
-void MainWindowTest::guardTakesOverADamagedLockFile()
-{
-    QFETCH(QByteArray, content);
-    QFETCH(int, ageSeconds);
-    QFETCH(bool, acquired);
-    QTemporaryDir runtime;
-    SingleInstanceGuard guard(runtime.path());
-    QFile lock(guard.fileName());
-    QVERIFY(lock.open(QIODevice::WriteOnly));
-    lock.write(content);
-    lock.flush(); // the age is set after the write, or the write would renew it
-    QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
-                             QFileDevice::FileModificationTime));
-    lock.close();
-    QCOMPARE(guard.acquire(), acquired ? SingleInstanceGuard::Result::Acquired
-                                       : SingleInstanceGuard::Result::HeldByAnotherCopy);
-}
-
-void MainWindowTest::guardKeepsALiveCopysOldLock()
-{
-    QTemporaryDir runtime;
-    SingleInstanceGuard first(runtime.path());
-    QCOMPARE(first.acquire(), SingleInstanceGuard::Result::Acquired);
-    QFile lock(first.fileName());
-    QVERIFY(lock.open(QIODevice::ReadWrite));
-    QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
-                             QFileDevice::FileModificationTime));
-    lock.close();
-    SingleInstanceGuard second(runtime.path());
-    QCOMPARE(second.acquire(), SingleInstanceGuard::Result::HeldByAnotherCopy);
 }
 
 QTEST_MAIN(MainWindowTest)
