@@ -312,6 +312,12 @@ void Checker::checkMarkLookalike(const Line &line)
     // A text like a mark has as many letters as the longer mark at most: counting them is far
     // cheaper than simplifying every question of a long test.
     const QStringView view = line.field(1).value.textView();
+    // A simplified text starts with its first letter that is not blank: for both marks an О or
+    // a Т, in either case. Nearly every question is told apart by that letter alone.
+    const QStringView start = view.trimmed();
+    if (start.isEmpty() || (kResultMark.front().toLower() != start.front().toLower() &&
+                            kVerdictMark.front().toLower() != start.front().toLower()))
+        return;
     const qsizetype most = std::max(kResultMark.size(), kVerdictMark.size());
     qsizetype letters = 0;
     for (const QChar c : view) {

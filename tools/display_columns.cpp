@@ -62,6 +62,24 @@ qint64 DisplayColumns::readData(char *data, qint64 maxSize)
 
 void DisplayColumns::scan(const char *data, qint64 size)
 {
+    // In Windows-1251 only tabs move a column, and most files have none: between tabs only the
+    // line ends need counting, which memchr finds far faster than any byte loop.
+    if (!m_utf8) {
+        const char *p = data;
+        const char *const end = data + size;
+        while (p < end) {
+            const auto *tab = static_cast<const char *>(std::memchr(p, '\t', std::size_t(end - p)));
+            const char *stop = tab ? tab : end;
+            scanLineEnds(p, stop - p, m_scanned + (p - data));
+            if (!tab)
+                break;
+            scanByte('\t', m_scanned + (tab - data));
+            p = tab + 1;
+        }
+        m_scanned += size;
+        return;
+    }
+
     // This runs over every byte of the file, and most bytes matter to no column: eight at a time
     // are skipped when none of them is a line end, a tab or (in UTF-8) part of a longer character.
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
@@ -85,6 +103,45 @@ void DisplayColumns::scan(const char *data, qint64 size)
             scanByte(static_cast<unsigned char>(data[i]), m_scanned + i);
     }
     m_scanned += size;
+}
+
+// Counts the line ends among `size` bytes without a tab that lie at offset `base`.
+void DisplayColumns::scanLineEnds(const char *data, qint64 size, qint64 base)
+{
+    if (size == 0)
+        return;
+    if (m_pendingCr && data[0] != '\n')
+        m_pendingCr = false; // the line end was counted at the CR
+    const char *p = data;
+    const char *const end = data + size;
+    while (p < end) {
+        const auto *lf = static_cast<const char *>(std::memchr(p, '\n', std::size_t(end - p)));
+        const char *stop = lf ? lf : end;
+        // Lone CRs end lines too; a CR right before the LF belongs to it.
+        for (const char *cr = p;
+             (cr = static_cast<const char *>(std::memchr(cr, '\r', std::size_t(stop - cr))));
+             ++cr) {
+            if (cr + 1 == stop && lf)
+                break;
+            if (cr + 1 == end) {
+                // The chunk ends in a CR: a LF at the start of the next one belongs to it.
+                ++m_line;
+                m_lineStart = base + (cr - data) + 1;
+                m_pendingCr = true;
+                return;
+            }
+            ++m_line;
+            m_lineStart = base + (cr - data) + 1;
+        }
+        if (!lf)
+            break;
+        if (!(lf == data && m_pendingCr))
+            ++m_line;
+        m_pendingCr = false;
+        m_lineStart = base + (lf - data) + 1;
+        p = lf + 1;
+    }
+    m_pendingCr = false;
 }
 
 void DisplayColumns::scanByte(unsigned char b, qint64 offset)
@@ -112,7 +169,7 @@ void DisplayColumns::scanByte(unsigned char b, qint64 offset)
     m_lines.back().events.push_back({offset - m_lineStart + 1, mark});
 }
 
-qint64 DisplayColumns::displayColumn(qint64 line, qint64 byteColumn) const
+qint64 DisplayColumns::columnOnMarkedLine(qint64 line, qint64 byteColumn) const
 {
     const auto it = std::lower_bound(m_lines.begin(), m_lines.end(), line,
                                      [](const LineEvents &l, qint64 n) { return l.line < n; });

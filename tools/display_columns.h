@@ -27,7 +27,10 @@ public:
 
     // The display column of the byte at `byteColumn` (1-based, as the reader counts) on `line`.
     // Exact for every line from the last one forgotten on.
-    qint64 displayColumn(qint64 line, qint64 byteColumn) const;
+    qint64 displayColumn(qint64 line, qint64 byteColumn) const
+    {
+        return m_lines.empty() ? byteColumn : columnOnMarkedLine(line, byteColumn);
+    }
     // Lines before `line` are never asked about again.
     void forgetBefore(qint64 line);
 
@@ -36,7 +39,9 @@ protected:
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
+    qint64 columnOnMarkedLine(qint64 line, qint64 byteColumn) const;
     void scan(const char *data, qint64 size);
+    void scanLineEnds(const char *data, qint64 size, qint64 base);
     void scanByte(unsigned char b, qint64 offset);
 
     enum class Mark : unsigned char { Zero, Tab };

@@ -5,6 +5,7 @@
 #include "bands.h"
 #include "checker.h"
 #include "cli.h"
+#include "display_columns.h"
 #include "questionnaire_runner.h"
 
 #include <QDir>
@@ -115,6 +116,8 @@ private slots:
     void fallbackToTheRange();
     void manyQuestions();
     void pointsTable();
+    void displayColumns_data();
+    void displayColumns();
     void templatePassesUnchanged();
     void commandLine_data();
     void commandLine();
@@ -529,6 +532,73 @@ void CheckerTest::pointsTable()
     // Without the option nothing is kept; with shifted records the table would mislead.
     QVERIFY(!checked(bytes).points);
     QVERIFY(!checked(file(inserted(2, QString())), ReachableScores::kDefaultCap, true).points);
+}
+
+void CheckerTest::displayColumns_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("utf8");
+
+    QByteArray mixed;
+    for (int i = 0; i < 3000; ++i) {
+        static const char *const kEnds[] = {"\r\n", "\n", "\r"};
+        mixed += QByteArray(i % 13, 'a') + (i % 5 == 0 ? "\t" : "") + "b\tc" + kEnds[i % 3];
+    }
+    QTest::newRow("Windows-1251: tabs, CR LF, lone LF and lone CR") << mixed << false;
+    QTest::newRow("Windows-1251: no tab at all")
+        << QByteArray("ab,cd\r\nef\rgh\n\nij").repeated(2000) << false;
+    QTest::newRow("UTF-8: Cyrillic and tabs")
+        << QStringLiteral("\"Вопрос\",\t\"ответ\"\r\nж\tз\rи\n").repeated(1500).toUtf8() << true;
+}
+
+// Columns against a plain count of the same bytes, read in pieces of every awkward size so that
+// a CR LF, a tab or a UTF-8 character falls across the ends of the pieces.
+void CheckerTest::displayColumns()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, utf8);
+
+    // Expected: for each line, the display column of each byte column.
+    std::vector<std::vector<qint64>> expected(1);
+    qint64 display = 1;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b == '\r' || b == '\n') {
+            if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+            expected.emplace_back();
+            display = 1;
+            continue;
+        }
+        expected.back().push_back(display);
+        if (b == '\t')
+            display = (display - 1) / 8 * 8 + 9;
+        else if (!utf8 || (b & 0xC0) != 0x80)
+            ++display;
+    }
+
+    for (const qint64 piece : {qint64(1), qint64(3), qint64(7), qint64(4096)}) {
+        QBuffer source;
+        source.setData(bytes);
+        source.open(QIODevice::ReadOnly);
+        detail::DisplayColumns columns(source, utf8, false);
+        QByteArray chunk(piece, Qt::Uninitialized);
+        while (columns.read(chunk.data(), piece) > 0) {
+        }
+        for (std::size_t line = 0; line < expected.size(); ++line) {
+            for (std::size_t c = 0; c < expected[line].size(); ++c) {
+                const qint64 got = columns.displayColumn(qint64(line + 1), qint64(c + 1));
+                if (got != expected[line][c])
+                    QFAIL(qPrintable(QStringLiteral("pieces of %1: line %2 byte %3 is column %4, "
+                                                    "not %5")
+                                         .arg(piece)
+                                         .arg(line + 1)
+                                         .arg(c + 1)
+                                         .arg(got)
+                                         .arg(expected[line][c])));
+            }
+        }
+    }
 }
 
 void CheckerTest::templatePassesUnchanged()
