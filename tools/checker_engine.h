@@ -94,6 +94,7 @@ private:
     std::size_t m_questionCount = 0;
     std::optional<Line> m_firstQuestion;
     std::optional<Line> m_lastQuestion;
+    std::vector<FieldInfo> m_spareFields;
     std::optional<Line> m_result;
     std::optional<Line> m_verdict;
     qint64 m_lastLine = 0;

@@ -107,6 +107,9 @@ bool isDigitsOnly(const FieldInfo &f)
 Line Checker::readLine(RecordReader &reader)
 {
     Line line;
+    // The fields of the question record let go last time, so that a line costs no allocation.
+    line.fields.swap(m_spareFields);
+    line.fields.clear();
     line.fields.reserve(kFields + 1);
     for (;;) {
         FieldInfo f = reader.readField();

@@ -67,7 +67,11 @@ void Checker::takeQuestion(Line line)
         m_firstQuestion = line;
     // Kept by moving, once everything else has read it: a copy of every line costs as much as
     // a good part of reading it.
-    const auto keep = qScopeGuard([&] { m_lastQuestion = std::move(line); });
+    const auto keep = qScopeGuard([&] {
+        if (m_lastQuestion)
+            m_spareFields.swap(m_lastQuestion->fields);
+        m_lastQuestion = std::move(line);
+    });
     // A shifted record holds other fields than its points; the bands are not built then.
     if (m_layoutError || !line.wellFormed())
         return;
