@@ -1,24 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "checker_engine.h"
 #include "messages.h"
+#include "typographic_quotes.h"
 
 #include <algorithm>
 
 namespace ormik::check::detail {
 
 namespace {
-
-QChar closingFor(QChar open)
-{
-    switch (open.unicode()) {
-    case u'«':
-        return u'»';
-    case u'„':
-        return u'“';
-    default:
-        return u'”';
-    }
-}
 
 QString invisibleName(char16_t c)
 {
@@ -43,8 +32,7 @@ QChar typographicOpening(QStringView text)
     const QStringView t = text.trimmed();
     if (t.isEmpty())
         return {};
-    const QChar c = t.front();
-    return c == u'«' || c == u'“' || c == u'„' ? c : QChar();
+    return isTypographicOpening(t.front()) ? t.front() : QChar();
 }
 
 QString invisibleBytesNote(const Line &line)
@@ -75,7 +63,7 @@ void Checker::checkTypographicQuotes(const Line &line)
         if (open.isNull())
             continue;
         QStringView inner = f.value.textView().trimmed().sliced(1);
-        if (!inner.isEmpty() && inner.back() == closingFor(open))
+        if (!inner.isEmpty() && inner.back() == typographicClosing(open))
             inner.chop(1);
         const bool mark = i == 1 && recordKind(inner) != RecordKind::Question;
         add(f, mark ? Severity::Error : Severity::Warning,
@@ -84,7 +72,7 @@ void Checker::checkTypographicQuotes(const Line &line)
                            "кавычки (ormik-check --convert --fix-quotes)")
                 .arg(i)
                 .arg(open)
-                .arg(closingFor(open))
+                .arg(typographicClosing(open))
                 .arg(mark ? QStringLiteral("не узнает запись «%1»").arg(inner)
                           : QStringLiteral("покажет их как часть текста")));
     }
@@ -226,7 +214,7 @@ void Checker::checkLayout(const Line &line)
                                    "(ormik-check --convert --fix-quotes)")
                         .arg(i)
                         .arg(open)
-                        .arg(closingFor(open));
+                        .arg(typographicClosing(open));
             column = f.column;
             break;
         }

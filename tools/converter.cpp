@@ -3,6 +3,8 @@
 // author's file.
 #include "checker.h"
 
+#include "typographic_quotes.h"
+
 #include "cp1251.h"
 
 #include <QFile>
@@ -19,16 +21,6 @@ namespace ormik::check {
 namespace {
 
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
-
-QChar closingFor(QChar open)
-{
-    return open == u'«' ? QChar(u'»') : open == u'„' ? QChar(u'“') : QChar(u'”');
-}
-
-bool isOpening(QChar c)
-{
-    return c == u'«' || c == u'“' || c == u'„';
-}
 
 bool isBlank(QChar c)
 {
@@ -67,8 +59,8 @@ int straightenQuotes(QString &text)
         if (i < n && text[i] == u'"') {
             const qsizetype close = text.indexOf(u'"', i + 1);
             i = close < 0 ? n : close + 1;
-        } else if (i < n && isOpening(text[i])) {
-            const QChar close = closingFor(text[i]);
+        } else if (i < n && detail::isTypographicOpening(text[i])) {
+            const QChar close = detail::typographicClosing(text[i]);
             for (qsizetype j = i + 1; j < n; ++j) {
                 if (text[j] == u'"')
                     break;

@@ -652,6 +652,12 @@ void CheckerTest::commandLine_data()
     QTest::newRow("template refuses to overwrite")
         << QStringList{"--template", "-o", "%1/clean.tst"} << kExitFailure << QString()
         << QStringLiteral("уже есть");
+    QTest::newRow("--fix-quotes without --convert")
+        << QStringList{"--fix-quotes", "%1/clean.tst"} << kExitFailure << QString()
+        << QStringLiteral("--fix-quotes бывает только с --convert");
+    QTest::newRow("--convert refuses -o with two files")
+        << QStringList{"--convert", "-o", "%1/x.tst", "%1/clean.tst", "%1/warning.tst"}
+        << kExitFailure << QString() << QStringLiteral("только один файл");
     QTest::newRow("-o without a conversion")
         << QStringList{"-o", "%1/x.tst", "%1/clean.tst"} << kExitFailure << QString()
         << QStringLiteral("-o бывает только");
