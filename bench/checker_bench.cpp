@@ -6,6 +6,7 @@
 //                                        with and without the verdict bands
 //   ormik_bench_checker peak FILE        one check of the file, then the peak resident memory
 #include "checker.h"
+#include "peak_memory.h"
 #include "questionnaire_generator.h"
 #include "record_reader.h"
 
@@ -20,23 +21,6 @@
 #include <vector>
 
 namespace {
-
-long long peakResidentKib()
-{
-    std::FILE *status = std::fopen("/proc/self/status", "r");
-    if (!status)
-        return -1;
-    char line[256];
-    long long kib = -1;
-    while (std::fgets(line, sizeof line, status)) {
-        if (std::strncmp(line, "VmHWM:", 6) == 0) {
-            std::sscanf(line + 6, "%lld", &kib);
-            break;
-        }
-    }
-    std::fclose(status);
-    return kib;
-}
 
 double medianSeconds(int runs, const std::function<void()> &work)
 {

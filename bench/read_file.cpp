@@ -1,33 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ormik_bench_read_file PATH: reads a test file record by record to its end, as the runner does,
 // and prints how many records it read and the peak resident memory of the whole process.
+#include "peak_memory.h"
 #include "record_reader.h"
 
 #include <cstdio>
-#include <cstring>
-
-namespace {
-
-// VmHWM is the kernel's high-water mark of resident memory, the figure /usr/bin/time -f %M
-// prints; reading it here spares the scripts that package.
-long long peakResidentKib()
-{
-    std::FILE *status = std::fopen("/proc/self/status", "r");
-    if (!status)
-        return -1;
-    char line[256];
-    long long kib = -1;
-    while (std::fgets(line, sizeof line, status)) {
-        if (std::strncmp(line, "VmHWM:", 6) == 0) {
-            std::sscanf(line + 6, "%lld", &kib);
-            break;
-        }
-    }
-    std::fclose(status);
-    return kib;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
