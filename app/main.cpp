@@ -4,6 +4,7 @@
 #include "main_window.h"
 #include "ormik_config.h"
 #include "platform_choice.h"
+#include "qt_translation.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -26,12 +27,6 @@ void sayWhy(const QString &file, const QString &reason)
 {
     std::fprintf(stderr, "ormik: %s: %s\n", qPrintable(file), qPrintable(reason));
 }
-
-} // namespace
-
-#include <optional>
-
-namespace {
 
 // The program's icon, read from its pictures only when a window first draws it. QIcon::addFile()
 // decodes a picture at once, and the first picture read probes every image plugin; the main
@@ -100,6 +95,7 @@ int main(int argc, char *argv[])
     // The main window is a tool window, which Qt does not count as a window for quitting: the
     // program ends only by its exit button.
     QApplication::setQuitOnLastWindowClosed(false);
+    ormik::installQtTranslation();
 
     ormik::MainWindow form;
     // The main window has no title bar and no taskbar button to show an icon. Without one of its
@@ -109,6 +105,7 @@ int main(int argc, char *argv[])
     form.setWindowIcon(QIcon(new BlankIconEngine));
     // Windows without an icon of their own (the guard's message, the print dialog) take this one.
     QApplication::setWindowIcon(QIcon(new LazyIconEngine));
+
     int status = 0;
     // A second copy asked to open a test hands it to the running copy instead of showing the
     // guard's message; without a test, or with no copy answering, the message stands.

@@ -134,7 +134,9 @@ void MainWindowTest::controls_data()
     QTest::addColumn<QColor>("face");     // the colour painted there
     QTest::addColumn<QString>("toolTip"); // also the accessible name, unless a caption is
     QTest::addColumn<QString>("accessibleName");
-    QTest::addColumn<QString>("font"); // family and size in points; empty: the default font
+    // Family and design size in points, at most which the caption is drawn (smaller where it
+    // would be cut); empty: the window's font.
+    QTest::addColumn<QString>("font");
 
     const QColor orange(255, 128, 0), pink(255, 192, 192);
     const auto tool = [&](const char *name, int left, const char *tip) {
@@ -165,7 +167,7 @@ void MainWindowTest::controls_data()
     }
     QTest::newRow("Command8") << "Command8" << QRect(160, 472, 361, 41) << QPoint(4, 4)
                               << QColor(255, 192, 255) << QString() << "Выбери файл теста"
-                              << "Tahoma|DejaVu Sans 20.25 bold";
+                              << "Tahoma|Tahoma 20.25 bold";
 }
 
 void MainWindowTest::controls()
@@ -192,12 +194,11 @@ void MainWindowTest::controls()
         const QFont f = widget->font();
         const QString family = font.section(u'|', 0, 0);
         const QString standIn = font.section(u'|', 1, 1).section(u' ', 0, -3);
-        const QString size = font.section(u' ', -2);
-        QCOMPARE(QStringLiteral("%1 %2%3")
-                     .arg(f.family())
-                     .arg(f.pointSizeF())
-                     .arg(f.bold() ? QStringLiteral(" bold") : QString()),
-                 (QFontDatabase::hasFamily(family) ? family : standIn) + u' ' + size);
+        const qreal points = font.section(u' ', -2, -2).toDouble();
+        QCOMPARE(f.family(), QFontDatabase::hasFamily(family) ? family : standIn);
+        QCOMPARE(f.bold(), font.endsWith(QLatin1String(" bold")));
+        QVERIFY(f.pointSizeF() <= points);
+        QVERIFY(f.pointSizeF() >= points * 0.8);
     }
 }
 
@@ -378,7 +379,10 @@ void MainWindowTest::wholeTestsAndTheResultWindow()
     QCOMPARE(windows.size(), 1);
     QCOMPARE(windows[0], ResultWindow::shared());
     QCOMPARE(windows[0]->text(), verdict3);
-    QVERIFY(!windows[0]->findChild<QPlainTextEdit *>(QStringLiteral("Text1"))->isEnabled());
+    // For reading: never editable, yet not greyed out as a disabled box would be.
+    auto *resultText = windows[0]->findChild<QPlainTextEdit *>(QStringLiteral("Text1"));
+    QVERIFY(resultText->isReadOnly());
+    QVERIFY(resultText->isEnabled());
 
     // A second test while the window is open refreshes that same window.
     QPointer<ResultWindow> first = windows[0];
