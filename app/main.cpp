@@ -5,6 +5,7 @@
 #include "ormik_config.h"
 #include "platform_choice.h"
 #include "qt_translation.h"
+#include "window_kit.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -96,6 +97,10 @@ int main(int argc, char *argv[])
     // program ends only by its exit button.
     QApplication::setQuitOnLastWindowClosed(false);
     ormik::installQtTranslation();
+    // Controls without a font of their own use the dialog font; as the program's font it is also
+    // the one that the text area's document is first laid out in, so that no start loads a font
+    // that nothing shows (the desktop's default, found through fontconfig's fallbacks).
+    QApplication::setFont(ormik::designFont(ormik::kDialogFont));
 
     ormik::MainWindow form;
     // The main window has no title bar and no taskbar button to show an icon. Without one of its
