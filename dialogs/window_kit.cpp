@@ -174,8 +174,8 @@ protected:
 
 namespace {
 
-// Wine's faces of the widths of the design's Windows sans fonts. Each is registered on its first
-// use only, so a start pays for the one or two faces the main window shows, not for all.
+// Wine's faces of the widths of the design's Windows sans fonts, registered on the first use of
+// any of them.
 struct WineFace {
     QStringView family;
     bool bold;
@@ -192,8 +192,19 @@ constexpr WineFace kWineFaces[] = {
 // not installed or not a Wine family.
 QString wineFamily(const FontSpec &wanted)
 {
-    static std::array<QString, std::size(kWineFaces)> families;
-    static std::array<bool, std::size(kWineFaces)> tried{};
+    // All at once: each face added makes Qt drop every font it has made so far, so a face added
+    // after the main window has measured its captions would have their fonts made again.
+    static const std::array<QString, std::size(kWineFaces)> families = [] {
+        std::array<QString, std::size(kWineFaces)> registered;
+        for (std::size_t i = 0; i < std::size(kWineFaces); ++i) {
+            const QString path = kWineFontFolder.toString() + u'/' + kWineFaces[i].file.toString();
+            const int id = QFontDatabase::addApplicationFont(path);
+            const QStringList names =
+                id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+            registered[i] = names.isEmpty() ? QString() : names.first();
+        }
+        return registered;
+    }();
     std::size_t chosen = std::size(kWineFaces);
     for (std::size_t i = 0; i < std::size(kWineFaces); ++i) {
         const WineFace &face = kWineFaces[i];
@@ -204,14 +215,6 @@ QString wineFamily(const FontSpec &wanted)
     }
     if (chosen == std::size(kWineFaces))
         return {};
-    if (!tried[chosen]) {
-        tried[chosen] = true;
-        const QString path = kWineFontFolder.toString() + u'/' + kWineFaces[chosen].file.toString();
-        const int id = QFontDatabase::addApplicationFont(path);
-        const QStringList names =
-            id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
-        families[chosen] = names.isEmpty() ? QString() : names.first();
-    }
     return families[chosen];
 }
 
