@@ -217,7 +217,10 @@ def reading_the_verdict(program, examples):
         wait_for("the copied verdict on the clipboard",
                  lambda: questionnaire_file.same_text(session.clipboard(), VERDICT), timeout=10)
 
-        # The print dialog, in Russian.
+        # The print dialog, in Russian, from the printing module, which only the first print
+        # loads: no start of the program pays for Qt Print Support.
+        check(not maps(process.pid, "libQt6PrintSupport"),
+              "Qt Print Support is loaded before the first print")
         session.click(main, *places.twips_centre(4320, 3240, 615, 615))
         dialog = wait_for("the print dialog on at-spi", lambda: next(
             (each for each in a11y.children(app)
@@ -229,8 +232,16 @@ def reading_the_verdict(program, examples):
               f"the print dialog's buttons are {names}, not «Печать» and «Отмена»")
         english = [name for name in names if re.search("[A-Za-z]", name)]
         check(not english, f"the print dialog has buttons in English: {english}")
+        check(maps(process.pid, "ormik_print"), "the print dialog shows, but not from the "
+              "printing module next to the program")
         keys(session, "Escape")
         check(process.poll() is None, "the program ended")
+
+
+def maps(pid, name):
+    """Whether a file whose path holds name is mapped into the process."""
+    with open(f"/proc/{pid}/maps", encoding="utf-8", errors="replace") as lines:
+        return any(name in line for line in lines)
 
 
 def pipe_holding(data):
