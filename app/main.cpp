@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "main_window.h"
 
+#include "editor_window.h"
+
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QIcon>
 #include <QStyleFactory>
 
@@ -21,9 +24,23 @@ int main(int argc, char *argv[])
     icon.addFile(QStringLiteral(":/app.png"), QSize(32, 32));
     QApplication::setWindowIcon(icon);
 
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("ОРМИК: психологические тесты из файлов .tst"));
+    parser.addHelpOption();
+    const QCommandLineOption edit(QStringLiteral("edit"),
+                                  QStringLiteral("Открыть окно создания теста (с файлом, если он "
+                                                 "назван)."));
+    parser.addOption(edit);
+    parser.addPositionalArgument(QStringLiteral("ФАЙЛ.tst"),
+                                 QStringLiteral("Тест, который открыть в окне создания теста."),
+                                 QStringLiteral("[ФАЙЛ.tst]"));
+    parser.process(app);
+
     ormik::MainWindow form;
     if (!form.Form_Load())
         return 0;
     form.show();
+    if (parser.isSet(edit))
+        form.showEditor(parser.positionalArguments().value(0));
     return QApplication::exec();
 }

@@ -3,6 +3,7 @@
 
 #include "design.h"
 #include "dialogs.h"
+#include "editor_window.h"
 // dialogs.h returns its QPointer members from inline accessors, which need the complete types.
 #include "ormik_config.h"
 #include "result_window.h"
@@ -204,7 +205,10 @@ MainWindow::MainWindow(QWidget *parent)
     hideFromTaskbar(this);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    delete m_editor.data();
+}
 
 void MainWindow::buildControls()
 {
@@ -463,9 +467,43 @@ void MainWindow::Command4_Click()
         printResultWithDialog(*m_lastResult, this);
 }
 
+// The mode its tooltip names: the editor for one's own test.
 void MainWindow::Command5_Click()
 {
-    m_dialogs->showAbout();
+    showEditor();
+}
+
+editor::EditorWindow *MainWindow::showEditor(const QString &path)
+{
+    if (!m_editor) {
+        // «Пройти тест» opens the test as the chooser's confirm does.
+        m_editor = new editor::EditorWindow([this](const QString &file) {
+            if (m_channel.replace(file) != InputChannel::OpenError::None)
+                return false;
+            show();
+            raise();
+            armQuestionnaire();
+            return true;
+        });
+        m_editor->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_editor->setWindowState(m_editor->windowState() & ~Qt::WindowMinimized);
+    m_editor->show();
+    m_editor->raise();
+    m_editor->activateWindow();
+    if (!path.isEmpty())
+        m_editor->openFile(path);
+    return m_editor;
+}
+
+editor::EditorWindow *MainWindow::editorWindow() const
+{
+    return m_editor;
+}
+
+bool MainWindow::closeEditor()
+{
+    return !m_editor || m_editor->close();
 }
 
 void MainWindow::Command6_Click()
@@ -475,6 +513,8 @@ void MainWindow::Command6_Click()
 
 void MainWindow::Command7_Click()
 {
+    if (!closeEditor())
+        return;
     QApplication::closeAllWindows();
     QCoreApplication::quit();
 }
@@ -514,6 +554,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     // The window is never merely closed: a close from the window manager ends the program, as
     // the exit button does, rather than leave it running without a window.
+    if (!closeEditor()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     QCoreApplication::quit();
 }

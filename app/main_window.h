@@ -7,6 +7,7 @@
 #include "single_instance_guard.h"
 
 #include <QPoint>
+#include <QPointer>
 #include <QRegion>
 #include <QWidget>
 
@@ -23,6 +24,9 @@ class QRadioButton;
 namespace ormik {
 
 class Dialogs;
+namespace editor {
+class EditorWindow;
+}
 
 // The main window: a borderless window cut to its outline, moved by dragging its body. It owns
 // the test channel, the runner's state between steps and the secondary windows, and is the view
@@ -41,6 +45,9 @@ public:
     Dialogs &dialogs() { return *m_dialogs; }
     // What the test chooser has the main window do once it has opened a new test.
     void armQuestionnaire();
+    // The one editor window (Command5), created on first use; it opens `path` when one is given.
+    editor::EditorWindow *showEditor(const QString &path = {});
+    editor::EditorWindow *editorWindow() const;
     // The last verdict shown, for the print button; nothing before the first verdict.
     const std::optional<PrintedResult> &lastResult() const { return m_lastResult; }
 
@@ -86,10 +93,13 @@ private:
     void setUpKeyboard();
     // Moves to the option above (-1) or below (+1) and selects it; nothing at the group's ends.
     void pickNeighbourOption(QRadioButton *option, int direction);
+    // The editor holds the only unsaved work there is: it is asked before the program ends.
+    bool closeEditor();
 
     InputChannel m_channel;
     QuestionnaireRunner m_runner{m_channel, *this};
     std::unique_ptr<Dialogs> m_dialogs;
+    QPointer<editor::EditorWindow> m_editor;
     SingleInstanceGuard m_guard;
 
     QPushButton *m_command1 = nullptr;
