@@ -208,6 +208,7 @@ EditorWindow::EditorWindow(std::function<bool(const QString &)> takeQuestionnair
     resize(1040, 700);
     showDraft(m_draft, 0);
     updateTitle();
+    m_questionText->setFocus(Qt::OtherFocusReason);
 }
 
 EditorWindow::~EditorWindow() = default;
@@ -246,9 +247,9 @@ void EditorWindow::buildControls()
         return b;
     };
     m_add = button("addQuestion", QStringLiteral("Добавить"),
-                   QStringLiteral("Добавить вопрос (Ctrl+Ins)"), &EditorWindow::addQuestion);
+                   QStringLiteral("Добавить вопрос (Alt+Ins)"), &EditorWindow::addQuestion);
     m_remove = button("removeQuestion", QStringLiteral("Удалить"),
-                      QStringLiteral("Удалить вопрос (Ctrl+Del)"), &EditorWindow::removeQuestion);
+                      QStringLiteral("Удалить вопрос (Alt+Del)"), &EditorWindow::removeQuestion);
     m_up = button("moveQuestionUp", QStringLiteral("Выше"),
                   QStringLiteral("Переставить вопрос выше (Alt+Вверх)"),
                   &EditorWindow::moveQuestionUp);
@@ -476,9 +477,9 @@ void EditorWindow::buildMenus()
     edit->addAction(undo);
     edit->addAction(redo);
     edit->addSeparator();
-    action(edit, QStringLiteral("&Добавить вопрос"), QKeySequence(Qt::CTRL | Qt::Key_Insert),
+    action(edit, QStringLiteral("&Добавить вопрос"), QKeySequence(Qt::ALT | Qt::Key_Insert),
            &EditorWindow::addQuestion);
-    action(edit, QStringLiteral("&Удалить вопрос"), QKeySequence(Qt::CTRL | Qt::Key_Delete),
+    action(edit, QStringLiteral("&Удалить вопрос"), QKeySequence(Qt::ALT | Qt::Key_Delete),
            &EditorWindow::removeQuestion);
     action(edit, QStringLiteral("Вопрос в&ыше"), QKeySequence(Qt::ALT | Qt::Key_Up),
            &EditorWindow::moveQuestionUp);
@@ -977,9 +978,15 @@ void EditorWindow::tryQuestionnaire()
             return;
         }
     }
-    if (!m_take(path))
+    if (!m_take(path)) {
         QMessageBox::warning(this, kTitle,
                              QStringLiteral("Тест не удалось открыть в главном окне."));
+        return;
+    }
+    // A window manager that guards against focus stealing (openbox) may refuse to raise the main
+    // window over the one the author is typing in; stepping aside uncovers it everywhere.
+    // Command5 brings the editor back.
+    showMinimized();
 }
 
 bool EditorWindow::maybeSave()

@@ -475,6 +475,8 @@ void EditorWindowTest::tryingAnUnsavedTestUsesACopy()
     QVERIFY2(copy.draft, qPrintable(copy.error));
     QVERIFY(*copy.draft == window.draft());
 
+    QVERIFY(window.isMinimized()); // out of the way of the main window
+    window.showNormal();
     const QString path = m_dir.filePath(QStringLiteral("saved.tst"));
     QVERIFY(window.saveTo(path));
     QTest::mouseClick(child<QPushButton>(&window, "tryQuestionnaire"), Qt::LeftButton);
