@@ -482,6 +482,15 @@ void EditorWindowTest::tryingAnUnsavedTestUsesACopy()
     QTest::mouseClick(child<QPushButton>(&window, "tryQuestionnaire"), Qt::LeftButton);
     QCOMPARE(taken.size(), 2);
     QCOMPARE(taken[1], path);
+
+    // F5 from a text box, as the menu says.
+    window.showNormal();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *verdict = child<QPlainTextEdit>(&window, "verdict4");
+    verdict->setFocus();
+    QTest::keyClick(verdict, Qt::Key_F5);
+    QCOMPARE(taken.size(), 3);
 }
 
 // Command5 opens the one editor, Command6 still the About box; «Пройти тест» arms the main
