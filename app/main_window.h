@@ -5,9 +5,9 @@
 #include "questionnaire_runner.h"
 #include "record_reader.h"
 #include "single_instance_guard.h"
+#include "window_kit.h"
 
 #include <QPoint>
-#include <QPointer>
 #include <QRegion>
 #include <QWidget>
 
@@ -99,7 +99,7 @@ private:
     InputChannel m_channel;
     QuestionnaireRunner m_runner{m_channel, *this};
     std::unique_ptr<Dialogs> m_dialogs;
-    QPointer<editor::EditorWindow> m_editor;
+    SingleWindow<editor::EditorWindow> m_editor;
     SingleInstanceGuard m_guard;
 
     QPushButton *m_command1 = nullptr;

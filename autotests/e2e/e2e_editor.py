@@ -10,10 +10,13 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import e2e  # noqa: E402
-from e2e import Failure, check, wait_for  # noqa: E402
+import harness  # noqa: E402
+import places  # noqa: E402
+import questionnaire_file  # noqa: E402
+import sessions  # noqa: E402
+from harness import Failure, check, wait_for  # noqa: E402
 
-COMMAND5 = e2e.twips_centre(3360, 3240, 615, 615)
+COMMAND5 = places.twips_centre(3360, 3240, 615, 615)
 EDITOR_NAME = "Создание теста"
 
 QUESTIONS = [
@@ -28,7 +31,7 @@ ANSWERS = [3, 3]
 
 
 def journey(program, examples):
-    with e2e.Session(program, window_manager=True, name="editor") as session:
+    with sessions.Session(program, window_manager=True, name="editor") as session:
         process = session.start_program(accessibility=True)
         main = session.wait_main_window(process)
         import a11y
@@ -94,10 +97,10 @@ def journey(program, examples):
         check(a11y.enabled(step), "the step button is not enabled after «Пройти тест»")
 
         # «Пройти тест» uncovers the main window, where the test is taken by mouse.
-        session.move_to(main, *e2e.COMMAND8)
+        session.move_to(main, *places.COMMAND8)
         wait_for("the main window in front of the editor", lambda: session.over_window(main),
                  timeout=5)
-        frame = a11y.find(app, where=lambda each: a11y.name_of(each) == e2e.MAIN_TITLE
+        frame = a11y.find(app, where=lambda each: a11y.name_of(each) == places.MAIN_TITLE
                           and a11y.role(each) != a11y.Role.PUSH_BUTTON)
         text1 = a11y.find(frame, roles=(a11y.Role.TEXT, a11y.Role.ENTRY)) if frame else None
 
@@ -106,28 +109,28 @@ def journey(program, examples):
                 time.sleep(0.3)
                 return
             wait_for(f"the text area to show {what!r}",
-                     lambda: e2e.same_text(a11y.text(text1), what), timeout=10)
+                     lambda: questionnaire_file.same_text(a11y.text(text1), what), timeout=10)
 
-        session.click(main, *e2e.COMMAND8)
+        session.click(main, *places.COMMAND8)
         shows(QUESTIONS[0][0])
         for k, answer in enumerate(ANSWERS):
-            session.click(main, *e2e.CHECKS[answer - 1])
-            session.click(main, *e2e.COMMAND8)
+            session.click(main, *places.CHECKS[answer - 1])
+            session.click(main, *places.COMMAND8)
             shows(QUESTIONS[k + 1][0] if k + 1 < len(QUESTIONS)
                   else "Тест окончен. Нажмите кнопку, чтобы узнать результат.")
-        session.click(main, *e2e.COMMAND8)  # past the closing screen
+        session.click(main, *places.COMMAND8)  # past the closing screen
         try:
             wait_for("verdict 4 on the clipboard",
-                     lambda: e2e.same_text(session.clipboard(), VERDICTS[3]), timeout=10)
+                     lambda: questionnaire_file.same_text(session.clipboard(), VERDICTS[3]), timeout=10)
         except Failure:
             raise Failure(f"the clipboard holds {session.clipboard()!r}, expected "
                           f"{VERDICTS[3]!r}; the program said {session.program_log(process)}") \
                 from None
-        session.wait_window(e2e.RESULT_TITLE, pid=process.pid)
+        session.wait_window(places.RESULT_TITLE, pid=process.pid)
 
         # The exit button asks about the unsaved test; «Не сохранять» lets the program end.
         session.raise_window(main)
-        session.click(main, *e2e.COMMAND7)
+        session.click(main, *places.COMMAND7)
         asked = a11y.wait_find(app, "the question «Сохранить изменения?»",
                                where=lambda each: a11y.name_of(each) == "Не сохранять"
                                and a11y.showing(each))
@@ -137,4 +140,4 @@ def journey(program, examples):
 
 
 if __name__ == "__main__":
-    sys.exit(e2e.main([journey]))
+    sys.exit(harness.main([journey]))
