@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "main_window.h"
 
-#include "editor_window.h"
-
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>

@@ -644,8 +644,13 @@ void EditorWindow::checkNow()
     buffer.setData(*bytes);
     buffer.open(QIODevice::ReadOnly);
     const check::Report report = check::checkDevice(buffer);
-    for (const check::Finding &f : report.findings) {
-        const DraftPlace place = m_draft.placeOf(f.line, f.column);
+    std::vector<std::pair<qint64, qint64>> at;
+    for (const check::Finding &f : report.findings)
+        at.emplace_back(f.line, f.column);
+    const std::vector<DraftPlace> places = m_draft.placesOf(at);
+    for (std::size_t i = 0; i < report.findings.size(); ++i) {
+        const check::Finding &f = report.findings[i];
+        const DraftPlace &place = places[i];
         auto *item =
             new QListWidgetItem(placeName(place) + QStringLiteral(": ") + f.message, m_findings);
         item->setIcon(style()->standardIcon(f.severity == check::Severity::Error
@@ -842,9 +847,7 @@ void EditorWindow::addQuestion()
     next.questions.insert(next.questions.begin() + at, QuestionnaireDraft::newQuestion());
     if (!next.closing)
         next.closing = QuestionnaireDraft::defaultClosingScreen();
-    m_undo->beginMacro(QStringLiteral("добавление вопроса"));
     commit(next, -1, at);
-    m_undo->endMacro();
     m_questionText->setFocus(Qt::OtherFocusReason);
 }
 

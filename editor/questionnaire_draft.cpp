@@ -247,42 +247,46 @@ std::optional<QByteArray> QuestionnaireDraft::toBytes() const
 
 DraftPlace QuestionnaireDraft::placeOf(qint64 line, qint64 column) const
 {
+    return placesOf({{line, column}}).front();
+}
+
+std::vector<DraftPlace>
+QuestionnaireDraft::placesOf(const std::vector<std::pair<qint64, qint64>> &at) const
+{
     Layout layout;
     write(&layout);
-    // The last field that starts at or before the place.
-    std::size_t r = 0;
-    int field = 1;
-    const std::pair<qint64, qint64> at{line, column};
-    for (std::size_t i = 0; i < layout.records.size(); ++i) {
-        for (int f = 0; f < 7; ++f) {
-            if (layout.records[i][std::size_t(f)] <= at) {
-                r = i;
-                field = f + 1;
-            }
-        }
-    }
+    // Field starts in file order, so the field a place lies in is the last start at or before it.
+    std::vector<std::pair<qint64, qint64>> starts;
+    for (const auto &record : layout.records)
+        starts.insert(starts.end(), record.begin(), record.end());
     const std::size_t total = layout.records.size();
-    DraftPlace p;
-    if (r + 2 == total) {
-        p.part = DraftPlace::Part::Thresholds;
-        p.field = std::clamp(field - 2, 1, 5);
-        return p;
+    std::vector<DraftPlace> out;
+    out.reserve(at.size());
+    for (const auto &place : at) {
+        const auto it = std::upper_bound(starts.begin(), starts.end(), place);
+        const std::size_t index = it == starts.begin() ? 0 : std::size_t(it - starts.begin()) - 1;
+        const std::size_t r = index / 7;
+        const int field = int(index % 7) + 1;
+        DraftPlace p;
+        if (r + 2 == total) {
+            p.part = DraftPlace::Part::Thresholds;
+            p.field = std::clamp(field - 2, 1, 5);
+        } else if (r + 1 >= total) {
+            p.part = DraftPlace::Part::Verdicts;
+            p.field = std::clamp(field - 1, 1, 4);
+        } else if (field >= 3 && field % 2 == 1) {
+            p.part = r == 0 ? DraftPlace::Part::UncountedPoints : DraftPlace::Part::Question;
+            p.index = r == 0 ? 0 : int(r) - 1;
+            p.field = 4 + (field - 3) / 2;
+        } else {
+            p.part =
+                r < questions.size() ? DraftPlace::Part::Question : DraftPlace::Part::ClosingScreen;
+            p.index = int(r);
+            p.field = field == 1 ? 0 : field / 2;
+        }
+        out.push_back(p);
     }
-    if (r + 1 >= total) {
-        p.part = DraftPlace::Part::Verdicts;
-        p.field = std::clamp(field - 1, 1, 4);
-        return p;
-    }
-    if (field >= 3 && field % 2 == 1) {
-        p.part = r == 0 ? DraftPlace::Part::UncountedPoints : DraftPlace::Part::Question;
-        p.index = r == 0 ? 0 : int(r) - 1;
-        p.field = 4 + (field - 3) / 2;
-        return p;
-    }
-    p.part = r < questions.size() ? DraftPlace::Part::Question : DraftPlace::Part::ClosingScreen;
-    p.index = int(r);
-    p.field = field == 1 ? 0 : field / 2;
-    return p;
+    return out;
 }
 
 std::optional<QuestionnaireDraft::Bands> QuestionnaireDraft::bands() const

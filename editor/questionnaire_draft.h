@@ -66,6 +66,8 @@ public:
     // The line (1-based) and byte column of each written field, in the order of toBytes(): for
     // telling which part of the draft a finding of the checker is about.
     DraftPlace placeOf(qint64 line, qint64 column) const;
+    // The same for many places at once, writing the file only once.
+    std::vector<DraftPlace> placesOf(const std::vector<std::pair<qint64, qint64>> &at) const;
 
     std::vector<Question> questions;
     // The closing screen exists whenever there is a question: the last question's points need a

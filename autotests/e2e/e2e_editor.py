@@ -1,10 +1,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The editor from the tool strip: Command5 opens it, a two-question test is typed into it by
+"""The editor from the tool strip and from the command line: Command5 opens it, a two-question test is typed into it by
 keyboard (fields found by their accessible names), «Пройти тест» hands it to the main window,
 and the test is taken there by mouse to the verdict its points give. At the end the exit button
 asks about the unsaved test before the program ends."""
 
 import os
+import shutil
 import sys
 import time
 
@@ -62,8 +63,19 @@ def journey(program, examples):
             a11y.act(box, "SetFocus")
             wait_for(f"the focus on {name!r}",
                      lambda: a11y.states(box).contains(a11y.State.FOCUSED), timeout=5)
-            session.x(["xdotool", "key", "ctrl+a", "BackSpace"])
-            session.x(["xdotool", "type", "--delay", "15", text])
+            # xdotool types a letter the keyboard map lacks by remapping a spare key, and now
+            # and then a letter is lost on the way: what arrived is compared, and typed again.
+            expected = text.replace(",", ".") if name.startswith("Баллы") else text
+            for attempt in range(3):
+                session.x(["xdotool", "key", "ctrl+a", "BackSpace"])
+                session.x(["xdotool", "type", "--delay", "25", text])
+                try:
+                    wait_for(f"{name!r} to hold {expected!r}",
+                             lambda: a11y.text(box) == expected, timeout=3)
+                    return
+                except Failure:
+                    harness.log(f"note: {name!r} holds {a11y.text(box)!r}; typing it again")
+            raise Failure(f"typing {text!r} into {name!r} gave {a11y.text(box)!r}")
 
         for number, (question, answers, points) in enumerate(QUESTIONS):
             if number > 0:
@@ -83,8 +95,7 @@ def journey(program, examples):
         wait_for("the title to show the unsaved changes",
                  lambda: session.title(editor_window).startswith("Создание теста — Новый "
                                                                  "тест*"), timeout=5)
-        comma = a11y.text(field("Баллы за ответ 2"))
-        check(comma == "1.5", f"the typed comma was not taken as the point: {comma!r}")
+        # fill() has seen the typed comma arrive as the point in «Баллы за ответ 2».
 
         # By mouse: the button stands clear of the main window.
         x, y, width, height = a11y.extents(a11y.wait_find(
@@ -139,5 +150,15 @@ def journey(program, examples):
         session.wait_exit(process, "the exit button after «Не сохранять»")
 
 
+def edit_on_the_command_line(program, examples):
+    """`ormik --edit FILE` starts with the main window and the editor open on that file."""
+    with sessions.Session(program, window_manager=True, name="edit") as session:
+        shutil.copy(os.path.join(examples, "stress.tst"), session.path("tests", "stress.tst"))
+        process = session.start("ormik", [session.program, "--edit",
+                                          session.path("tests", "stress.tst")])
+        session.wait_main_window(process)
+        session.wait_window("Создание теста — stress.tst", pid=process.pid, timeout=20)
+
+
 if __name__ == "__main__":
-    sys.exit(harness.main([journey]))
+    sys.exit(harness.main([journey, edit_on_the_command_line]))

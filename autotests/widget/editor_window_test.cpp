@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyleFactory>
@@ -168,10 +169,14 @@ void EditorWindowTest::initTestCase()
 
 void EditorWindowTest::cleanup()
 {
+    // Deleting an editor deletes its menus, which are top-level widgets too.
+    QList<QPointer<EditorWindow>> editors;
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (auto *editor = qobject_cast<EditorWindow *>(w))
-            delete editor;
+            editors << editor;
     }
+    for (const QPointer<EditorWindow> &editor : editors)
+        delete editor.data();
 }
 
 // What the issue asks for: three questions typed into a new test, saved, and the file passes the
