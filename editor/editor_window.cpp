@@ -192,7 +192,8 @@ private:
     bool m_first = true;
 };
 
-EditorWindow::EditorWindow(std::function<bool(const QString &)> takeQuestionnaire, QWidget *parent)
+EditorWindow::EditorWindow(std::function<QString(const QString &)> takeQuestionnaire,
+                           QWidget *parent)
     : QMainWindow(parent), m_take(std::move(takeQuestionnaire)),
       m_draft(QuestionnaireDraft::newDraft()), m_undo(new QUndoStack(this)),
       m_checkTimer(new QTimer(this))
@@ -981,9 +982,9 @@ void EditorWindow::tryQuestionnaire()
             return;
         }
     }
-    if (!m_take(path)) {
-        QMessageBox::warning(this, kTitle,
-                             QStringLiteral("Тест не удалось открыть в главном окне."));
+    if (const QString why = m_take(path); !why.isEmpty()) {
+        QMessageBox::warning(
+            this, kTitle, QStringLiteral("Тест не удалось открыть в главном окне: %1.").arg(why));
         return;
     }
     // A window manager that guards against focus stealing (openbox) may refuse to raise the main

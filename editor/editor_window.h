@@ -32,8 +32,9 @@ class EditorWindow : public QMainWindow {
 
 public:
     // `takeQuestionnaire` opens a saved test file in the main window, as the chooser's confirm
-    // does; false when it could not. Without it the editor cannot hand a test over.
-    explicit EditorWindow(std::function<bool(const QString &)> takeQuestionnaire = {},
+    // does, and says why when it could not (an empty text when it did). Without it the editor
+    // cannot hand a test over.
+    explicit EditorWindow(std::function<QString(const QString &)> takeQuestionnaire = {},
                           QWidget *parent = nullptr);
     ~EditorWindow() override;
 
@@ -103,7 +104,7 @@ private:
     void verdictEdited(int verdict);
     void findingActivated(QListWidgetItem *item);
 
-    std::function<bool(const QString &)> m_take;
+    std::function<QString(const QString &)> m_take;
     QuestionnaireDraft m_draft;
     QString m_path;
     int m_current = 0;

@@ -122,14 +122,23 @@ def journey(program, examples):
             wait_for(f"the text area to show {what!r}",
                      lambda: questionnaire_file.same_text(a11y.text(text1), what), timeout=10)
 
-        session.click(main, *places.COMMAND8)
+        # Two presses closer together than the double-click interval (400 ms) take one step: a
+        # press follows the one before at a person's pace.
+        last_press = [0.0]
+
+        def step():
+            time.sleep(max(0.0, last_press[0] + 0.5 - time.monotonic()))
+            session.click(main, *places.COMMAND8)
+            last_press[0] = time.monotonic()
+
+        step()
         shows(QUESTIONS[0][0])
         for k, answer in enumerate(ANSWERS):
             session.click(main, *places.CHECKS[answer - 1])
-            session.click(main, *places.COMMAND8)
+            step()
             shows(QUESTIONS[k + 1][0] if k + 1 < len(QUESTIONS)
                   else "Тест окончен. Нажмите кнопку, чтобы узнать результат.")
-        session.click(main, *places.COMMAND8)  # past the closing screen
+        step()  # past the closing screen
         try:
             wait_for("verdict 4 on the clipboard",
                      lambda: questionnaire_file.same_text(session.clipboard(), VERDICTS[3]), timeout=10)

@@ -469,7 +469,7 @@ void EditorWindowTest::tryingAnUnsavedTestUsesACopy()
     QStringList taken;
     EditorWindow window([&](const QString &path) {
         taken << path;
-        return true;
+        return QString();
     });
     window.show();
     retype(child<QPlainTextEdit>(&window, "questionText"), "Несохранённый");
