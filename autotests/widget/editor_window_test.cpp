@@ -8,6 +8,7 @@
 #include "about_box.h"
 #include "bands_picture.h"
 #include "checker.h"
+#include "command_line.h"
 #include "dialogs.h"
 #include "draft_file.h"
 #include "editor_window.h"
@@ -16,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -154,6 +156,8 @@ private slots:
     void closeWithUnsavedChanges();
     void tryingAnUnsavedTestUsesACopy();
     void toolButtonsOfTheMainWindow();
+    void editOnTheCommandLine_data();
+    void editOnTheCommandLine();
 
 private:
     QTemporaryDir m_dir;
@@ -535,6 +539,28 @@ void EditorWindowTest::toolButtonsOfTheMainWindow()
     answerNextMessageBox(QStringLiteral("Не сохранять"));
     QVERIFY(form->close());
     QVERIFY(!form->editorWindow() || !form->editorWindow()->isVisible());
+}
+
+void EditorWindowTest::editOnTheCommandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("a new test") << QStringList{"ormik", "--edit"} << true << QString();
+    QTest::newRow("a file to edit")
+        << QStringList{"ormik", "--edit", "a.tst"} << true << QDir::current().filePath("a.tst");
+    QTest::newRow("a file to take")
+        << QStringList{"ormik", "a.tst"} << false << QDir::current().filePath("a.tst");
+}
+
+void EditorWindowTest::editOnTheCommandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, edit);
+    QFETCH(QString, file);
+    const CommandLine line = parseCommandLine(arguments);
+    QCOMPARE(line.edit, edit);
+    QCOMPARE(line.file, file);
 }
 
 QTEST_MAIN(EditorWindowTest)
