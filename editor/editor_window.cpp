@@ -597,12 +597,12 @@ void EditorWindow::refreshList()
                                        QStringLiteral("сумма от %1 до %2, не включая %2").arg(a, b),
                                        QStringLiteral("сумма от %1 до %2, не включая %2").arg(b, c),
                                        QStringLiteral("сумма %1 и больше").arg(c)};
-            caption = QStringLiteral("Вывод &%1: %2").arg(v + 1).arg(ranges[v]);
+            caption = QStringLiteral("Вывод %1: %2").arg(v + 1).arg(ranges[v]);
         } else {
-            caption = QStringLiteral("Вывод &%1").arg(v + 1);
+            caption = QStringLiteral("Вывод %1").arg(v + 1);
         }
         m_verdictLabels[std::size_t(v)]->setText(caption);
-        m_verdicts[std::size_t(v)]->setAccessibleName(QString(caption).remove(u'&'));
+        m_verdicts[std::size_t(v)]->setAccessibleName(caption);
     }
 }
 
