@@ -99,7 +99,7 @@ void answerNextMessageBox(const QString &button, QString *text = nullptr)
         if (text)
             *text = box->text();
         for (QAbstractButton *b : box->buttons()) {
-            if (b->text() == button) {
+            if (QString(b->text()).remove(u'&') == button) {
                 b->click();
                 timer->deleteLater();
                 timer->stop();
@@ -155,6 +155,7 @@ private slots:
     void closeWithUnsavedChanges_data();
     void closeWithUnsavedChanges();
     void tryingAnUnsavedTestUsesACopy();
+    void aFailedSaveSaysSo();
     void toolButtonsOfTheMainWindow();
     void editOnTheCommandLine_data();
     void editOnTheCommandLine();
@@ -500,6 +501,21 @@ void EditorWindowTest::tryingAnUnsavedTestUsesACopy()
     verdict->setFocus();
     QTest::keyClick(verdict, Qt::Key_F5);
     QCOMPARE(taken.size(), 3);
+}
+
+void EditorWindowTest::aFailedSaveSaysSo()
+{
+    EditorWindow window;
+    window.show();
+    retype(child<QLineEdit>(&window, "answer1"), "изменено");
+    QString told;
+    answerNextMessageBox(QStringLiteral("OK"), &told);
+    QVERIFY(!window.saveTo(m_dir.filePath(QStringLiteral("нет такой папки/тест.tst"))));
+    QVERIFY2(told.contains(QStringLiteral("не сохранён")) &&
+                 told.contains(QStringLiteral("остался как был")),
+             qPrintable(told));
+    QVERIFY(window.isModified());
+    QVERIFY(window.filePath().isEmpty());
 }
 
 // Command5 opens the one editor, Command6 still the About box; «Пройти тест» arms the main
