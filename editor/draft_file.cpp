@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "draft_file.h"
 
+#include "checker.h"
 #include "cli.h"
 #include "record_reader.h"
+#include "utf8_sniff.h"
 
 #include <QBuffer>
-#include <QSaveFile>
-#include <QStringDecoder>
 
 namespace ormik::editor {
 
@@ -14,19 +14,13 @@ namespace {
 
 const QByteArray kBom("\xEF\xBB\xBF");
 
-// Windows-1251 Cyrillic is practically never valid UTF-8, so valid UTF-8 with multi-byte
-// sequences gives a file saved as UTF-8 away.
 bool looksUtf8(const QByteArray &bytes)
 {
-    if (bytes.startsWith(kBom))
-        return false;
-    const bool high = std::any_of(bytes.begin(), bytes.end(),
-                                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    if (!high)
-        return false;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString decoded = decoder.decode(bytes);
-    return !decoder.hasError();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const check::detail::Utf8Scan scan = check::detail::scanUtf8(buffer);
+    return scan.looksUtf8 && !scan.byteOrderMark;
 }
 
 } // namespace
@@ -64,30 +58,15 @@ OpenedDraft openDraft(const QString &path, bool asUtf8)
     return readDraft(bytes, asUtf8);
 }
 
-QString writeFileSafely(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    // Buffered, a write cut short by a full disk goes unnoticed: Qt 6.4 flushes what it can and
-    // commits the truncated file. Unbuffered, the short count comes back from write().
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return QStringLiteral("файл не удалось создать: %1").arg(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return QStringLiteral("файл не удалось записать: %1").arg(why);
-    }
-    if (!file.commit())
-        return QStringLiteral("файл не удалось записать: %1").arg(file.errorString());
-    return {};
-}
-
 QString saveDraft(const QuestionnaireDraft &draft, const QString &path)
 {
     const auto bytes = draft.toBytes();
     if (!bytes)
         return QStringLiteral("в тексте есть прямая кавычка или знак, которого нет в "
                               "Windows-1251");
-    return writeFileSafely(path, *bytes);
+    check::WriteOptions options;
+    options.output = path; // no FILE.bak: the editor's undo is the author's way back
+    return check::writeQuestionnaire(path, *bytes, options);
 }
 
 } // namespace ormik::editor

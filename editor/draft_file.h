@@ -23,12 +23,10 @@ struct OpenedDraft {
 OpenedDraft openDraft(const QString &path, bool asUtf8 = false);
 OpenedDraft readDraft(const QByteArray &bytes, bool asUtf8 = false);
 
-// Writes `bytes` to `path` through a temporary file in the same folder that replaces the target
-// only once it is complete, so a full disk or a read-only folder leaves the old file whole.
-// Returns the reason for the author when it failed, else an empty string.
-QString writeFileSafely(const QString &path, const QByteArray &bytes);
-
-// The draft in Windows-1251 with CR LF, written safely.
+// The draft in Windows-1251 with CR LF, written as the checker's converter writes: through a
+// temporary file in the same folder that replaces the target only once it is complete, so a
+// full disk or a read-only folder leaves the old file whole. Returns the reason for the author
+// when it failed, else an empty string.
 QString saveDraft(const QuestionnaireDraft &draft, const QString &path);
 
 } // namespace ormik::editor

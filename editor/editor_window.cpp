@@ -8,7 +8,6 @@
 #include "text_rules.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -641,10 +640,7 @@ void EditorWindow::checkNow()
     const auto bytes = m_draft.toBytes();
     if (!bytes)
         return; // every text is checked as it is typed
-    QBuffer buffer;
-    buffer.setData(*bytes);
-    buffer.open(QIODevice::ReadOnly);
-    const check::Report report = check::checkDevice(buffer);
+    const check::Report report = check::checkBytes(*bytes);
     std::vector<std::pair<qint64, qint64>> at;
     for (const check::Finding &f : report.findings)
         at.emplace_back(f.line, f.column);

@@ -199,23 +199,31 @@ std::vector<Row> QuestionnaireDraft::rows() const
 std::optional<QByteArray> QuestionnaireDraft::write(Layout *layout) const
 {
     QByteArray out;
-    qint64 line = 1;
-    qsizetype lineStart = 0;
-    // Lines are counted as the reader counts them: CR LF, a lone CR and a lone LF end one each.
+    qint64 line = 1, column = 1;
+    // Places are counted as the checker counts them: CR LF, a lone CR and a lone LF end a line;
+    // a column is a character (a byte in Windows-1251), a tab going on to the next multiple of 8
+    // plus one.
     const auto advance = [&](qsizetype from) {
         for (qsizetype i = from; i < out.size(); ++i) {
-            if (out[i] == '\n' || (out[i] == '\r' && (i + 1 >= out.size() || out[i + 1] != '\n'))) {
+            const char c = out[i];
+            if (c == '\n' || (c == '\r' && (i + 1 >= out.size() || out[i + 1] != '\n'))) {
                 ++line;
-                lineStart = i + 1;
+                column = 1;
+            } else if (c == '\t') {
+                column = (column - 1) / 8 * 8 + 9;
+            } else if (c != '\r') {
+                ++column;
             }
         }
     };
     for (const Row &row : rows()) {
         std::array<std::pair<qint64, qint64>, 7> places{};
         for (std::size_t i = 0; i < row.size(); ++i) {
-            if (i > 0)
+            if (i > 0) {
                 out.append(',');
-            places[i] = {line, out.size() - lineStart + 1};
+                ++column;
+            }
+            places[i] = {line, column};
             const FieldValue &v = row[i];
             if (v.isEmpty())
                 continue;
@@ -235,7 +243,7 @@ std::optional<QByteArray> QuestionnaireDraft::write(Layout *layout) const
             layout->records.push_back(places);
         out.append("\r\n");
         ++line;
-        lineStart = out.size();
+        column = 1;
     }
     return out;
 }

@@ -314,6 +314,9 @@ void QuestionnaireDraftTest::findingsPointAtTheQuestion()
     d.questions[0].answers[2].points = FieldValue();                         // empty points
     d.questions[2].text = textValue(QStringLiteral("строка 1\r\nстрока 2")); // shifts lines
     d.questions[2].answers[1].points = FieldValue();
+    // A tab before a finding on its line: columns count as the author's editor shows them.
+    d.questions[2].answers[0].text = textValue(QStringLiteral("a\tb\tc"));
+    d.questions[1].answers[2].points = FieldValue();
     const QByteArray bytes = d.toBytes().value();
     auto device = fixtures::buffer(bytes);
     const check::Report report = check::checkDevice(*device);
@@ -326,6 +329,7 @@ void QuestionnaireDraftTest::findingsPointAtTheQuestion()
     QVERIFY(places.contains(qMakePair(1, 0)));
     QVERIFY(places.contains(qMakePair(0, 6)));
     QVERIFY(places.contains(qMakePair(2, 5)));
+    QVERIFY(places.contains(qMakePair(1, 6)));
 }
 
 void QuestionnaireDraftTest::spreadCountsCombinations()
@@ -366,7 +370,10 @@ void QuestionnaireDraftTest::failedSaveKeepsTheOldFile()
     const QString path = dir.filePath(QStringLiteral("тест.tst"));
     const QuestionnaireDraft d = draftWithPoints({{"0", "1", "2"}, {"0", "1", "2"}});
     const QByteArray old = QByteArray("old contents\r\n");
-    QCOMPARE(writeFileSafely(path, old), QString());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(old);
+    file.close();
 
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit saved{};
