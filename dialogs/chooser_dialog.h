@@ -8,13 +8,13 @@
 
 class QComboBox;
 class QLabel;
-class QListView;
 class QPushButton;
 
 namespace ormik {
 
 class FlatFolderModel;
 class FolderList;
+class PickList;
 class InputChannel;
 
 // The test chooser "Загрузка тестов": drive, folder and file lists chained so that the file list
@@ -49,7 +49,7 @@ private:
     QLabel *m_label1;
     FolderList *m_dir1;
     QComboBox *m_drive1;
-    QListView *m_file1;
+    PickList *m_file1;
     QPushButton *m_command1;
     FlatFolderModel *m_files;
 };

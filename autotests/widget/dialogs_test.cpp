@@ -4,7 +4,8 @@
 #include "about_box.h"
 #include "chooser_dialog.h"
 #include "dialogs.h"
-#include "folder_lists.h"
+#include "flat_folder_model.h"
+#include "folder_list.h"
 #include "options_dialog.h"
 #include "record_reader.h"
 
