@@ -54,8 +54,8 @@ QByteArray currentNativeFolder();
 struct FolderReading {
     QByteArray folder;
     quint64 generation = 0;
-    bool readable = false;       // false: the folder could not be opened, and entries is empty
-    QList<FolderEntry> entries;  // in the order the user reads them
+    bool readable = false;      // false: the folder could not be opened, and entries is empty
+    QList<FolderEntry> entries; // in the order the user reads them
 
     // A reading again of a folder already listed says what changed against the rows shown.
     bool again = false;
@@ -71,9 +71,9 @@ struct FolderReading {
 // Reads `folder`, keeps the entries asked for whose shown name matches one of `nameFilters`
 // (wildcards, without regard to letter case; none: every entry), and sorts them by name as people
 // sort. Stops with nothing once `cancelled` says so.
-FolderReading readFolder(const QByteArray &folder, FolderEntries entries,
-                         const QStringList &nameFilters,
-                         const std::function<bool()> &cancelled = [] { return false; });
+FolderReading readFolder(
+    const QByteArray &folder, FolderEntries entries, const QStringList &nameFilters,
+    const std::function<bool()> &cancelled = [] { return false; });
 
 // Fills in what changed between `reading` and the rows `shown` before it.
 void compareWithShown(FolderReading &reading, const QList<FolderEntry> &shown);

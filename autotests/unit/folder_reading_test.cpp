@@ -90,8 +90,13 @@ void FolderReadingTest::listing_data()
 
     const QStringList tst{QStringLiteral("*.tst")};
     QTest::newRow("regular files and links to them, nothing else")
-        << QByteArrayList{"f:a.tst", "d:d.tst", "p:p.tst", "l:a.tst>link.tst",
-                          "x:gone.tst>dangling.tst", "f:b.txt", "f:.hidden.tst"}
+        << QByteArrayList{"f:a.tst",
+                          "d:d.tst",
+                          "p:p.tst",
+                          "l:a.tst>link.tst",
+                          "x:gone.tst>dangling.tst",
+                          "f:b.txt",
+                          "f:.hidden.tst"}
         << FolderEntries::Files << tst << QStringList{"a.tst", "link.tst"};
     QTest::newRow("the pattern ignores letter case")
         << QByteArrayList{"f:B.TST", "f:a.tst", "f:c.Tst"} << FolderEntries::Files << tst
@@ -179,8 +184,7 @@ void FolderReadingTest::shownName_data()
 
     QTest::newRow("ASCII") << QByteArray("a.tst") << QStringLiteral("a.tst");
     QTest::newRow("UTF-8") << QByteArray("Сила.tst") << QStringLiteral("Сила.tst");
-    QTest::newRow("Windows-1251") << cp1251Name("Сила воли.tst")
-                                  << QStringLiteral("Сила воли.tst");
+    QTest::newRow("Windows-1251") << cp1251Name("Сила воли.tst") << QStringLiteral("Сила воли.tst");
     // One stray byte is enough for the whole name to be taken for Windows-1251.
     QTest::newRow("UTF-8 with one byte that is none")
         << QByteArray("\xd0\xa2\xff") << QStringLiteral("Рўя");
@@ -202,8 +206,8 @@ void FolderReadingTest::changesKeepTheCountOfRows_data()
     QTest::addColumn<QStringList>("added");
     QTest::addColumn<QStringList>("rows");
 
-    QTest::newRow("nothing changed") << QStringList{"a", "b"} << QStringList{"a", "b"}
-                                     << QStringList{} << QStringList{};
+    QTest::newRow("nothing changed")
+        << QStringList{"a", "b"} << QStringList{"a", "b"} << QStringList{} << QStringList{};
     QTest::newRow("one gone") << QStringList{"a", "m", "z"} << QStringList{"a", "z"}
                               << QStringList{} << QStringList{"a", "z", "m"};
     QTest::newRow("one gone, one added") << QStringList{"a", "m"} << QStringList{"a", "n"}
