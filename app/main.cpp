@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "main_window.h"
+#include "termination_signals.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -22,6 +23,9 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(icon);
 
     ormik::MainWindow form;
+    // Ended by the session (SIGTERM, SIGHUP), also while it warns of a second copy, the program
+    // ends as by its exit button: the windows close and the lock goes with the main window.
+    ormik::endOnTerminationSignals(&app, [&form] { form.Command7_Click(); });
     if (!form.Form_Load())
         return 0;
     form.show();
