@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "../common/printed_text.h"
+
 #include "print_result.h"
 
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 
@@ -43,12 +43,8 @@ void PrintResultTest::onePageAndNoMoreIsLaidOut()
     QFETCH(bool, whole);
     QFETCH(int, fullPage);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString pdf = dir.filePath(QStringLiteral("result.pdf"));
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
     const PrintedResult result{QStringLiteral("t.tst"), QDateTime::currentDateTime(), verdict};
 
     QTextDocument document;
@@ -59,11 +55,8 @@ void PrintResultTest::onePageAndNoMoreIsLaidOut()
     else
         QVERIFY2(laidOut < 64 * 1024, qPrintable(QString::number(laidOut)));
 
-    printResult(printer, result);
-    QProcess toText;
-    toText.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    QVERIFY2(toText.waitForFinished(20000), "pdftotext (poppler-utils) must be installed");
-    const QString text = QString::fromUtf8(toText.readAllStandardOutput());
+    const QString text = fixtures::printedText(result);
+    QVERIFY2(!text.isNull(), "pdftotext (poppler-utils) must be installed");
     QCOMPARE(text.count(u'\f'), 1); // one page
     // The page shows the verdict from its start, as far as the page goes.
     const QString printed = text.mid(text.indexOf(QStringLiteral("Результат:")) + 10)
