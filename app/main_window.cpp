@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "main_window.h"
 
-#include "design.h"
 #include "dialogs.h"
-// dialogs.h returns its QPointer members from inline accessors, which need the complete types.
 #include "ormik_config.h"
 #include "result_window.h"
 #include "shown_text.h"
 #include "twips.h"
+#include "window_kit.h"
 #include "window_manager.h"
 
 #include <QApplication>
@@ -26,13 +25,6 @@
 #include <QShortcut>
 
 #include <algorithm>
-
-// The pictures sit in an object library that ends up inside this static library; naming their
-// initialiser makes the linker keep them in every program that links it.
-static void initResources()
-{
-    Q_INIT_RESOURCE(resources);
-}
 
 namespace ormik {
 
@@ -125,18 +117,6 @@ const auto kGuardText = QStringLiteral("Зачем Вам 2 экземпляра
 
 // ------------------------------------------------------------------------------------------------
 
-// A graphical-style button: its face colour shows whatever the style or the desktop theme, with
-// a raised edge that darkens while it has the focus and sinks while it is pressed (the later
-// rule wins, and a pressed button always has the focus).
-QString buttonStyleSheet(QRgb back)
-{
-    return QStringLiteral("QPushButton { background-color: %1; border: 2px solid;"
-                          " border-color: #ffffff #404040 #404040 #ffffff; }"
-                          "QPushButton:focus { border-color: #ffffff #000000 #000000 #ffffff; }"
-                          "QPushButton:pressed { border-color: #404040 #ffffff #ffffff #404040; }")
-        .arg(QColor(back).name());
-}
-
 // Fills a window, label or option button with its colour, whatever the style.
 void fillBackground(QWidget *widget, QRgb colour)
 {
@@ -154,12 +134,6 @@ public:
 protected:
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
 };
-
-bool isEnterKey(const QKeyEvent &event)
-{
-    return (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) &&
-           (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-}
 
 // -1 for a key that moves up the option group, +1 for one that moves down, 0 for any other.
 int optionDirection(const QKeyEvent &event)
@@ -189,7 +163,7 @@ MainWindow::MainWindow(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint),
       m_dialogs(std::make_unique<Dialogs>(m_channel, [this] { armQuestionnaire(); }))
 {
-    initResources();
+    useResources();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral(ORMIK_PRODUCT_NAME));
     setAccessibleName(QStringLiteral(ORMIK_PRODUCT_NAME));
@@ -222,7 +196,7 @@ void MainWindow::buildControls()
     m_command1->setAccessibleName(kCommand1Caption);
     m_command1->setToolTip(kCommand1ToolTip);
     m_command1->setGeometry(kCommand1);
-    m_command1->setStyleSheet(buttonStyleSheet(kCommand1Back));
+    setFaceColour(m_command1, QColor(kCommand1Back), ButtonEdge::Raised, false);
     m_command1->setFont(designFont(kCommand1Font));
     m_command1->setCursor(Qt::ArrowCursor);
     keepPresses(m_command1);
@@ -234,7 +208,7 @@ void MainWindow::buildControls()
         button->setToolTip(QString::fromUtf8(tool.toolTip));
         button->setAccessibleName(button->toolTip());
         button->setGeometry(twipsRect(tool.left, kToolTop, kToolSize, kToolSize));
-        button->setStyleSheet(buttonStyleSheet(kStripBack));
+        setFaceColour(button, QColor(kStripBack), ButtonEdge::Raised, false);
         button->setIcon(QIcon(QString::fromLatin1(tool.picture)));
         button->setIconSize(tool.pictureSize);
         button->setCursor(Qt::ArrowCursor);
@@ -289,7 +263,7 @@ void MainWindow::buildControls()
     m_command8 = new QPushButton(kCommand8Caption, this);
     m_command8->setObjectName(QStringLiteral("Command8"));
     m_command8->setGeometry(kCommand8);
-    m_command8->setStyleSheet(buttonStyleSheet(kCommand8Back));
+    setFaceColour(m_command8, QColor(kCommand8Back), ButtonEdge::Raised, false);
     m_command8->setFont(designFont(kCommand8Font));
     m_command8->setCursor(Qt::ArrowCursor);
     m_command8->setEnabled(false);
@@ -310,8 +284,9 @@ void MainWindow::setUpKeyboard()
     // A text area would take Tab as a character and keep the focus; here Tab goes on to the
     // next control, as the rest of the window's order expects.
     m_text1->setTabChangesFocus(true);
+    // Outside a dialog a push button answers Space alone; Enter presses the focused one too.
     for (QPushButton *button : findChildren<QPushButton *>())
-        button->installEventFilter(this);
+        pressOnEnter(button);
     for (QRadioButton *option : m_options)
         option->installEventFilter(this);
     connect(new QShortcut(QKeySequence(kOpenKey), this), &QShortcut::activated, this,
@@ -325,13 +300,6 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     const auto &key = static_cast<const QKeyEvent &>(*event);
-    // Outside a dialog a push button answers Space alone; Enter presses the focused one too. A
-    // held key presses it once, as a held Space does, so it cannot race through a test.
-    if (auto *button = qobject_cast<QPushButton *>(watched); button && isEnterKey(key)) {
-        if (!key.isAutoRepeat())
-            button->click();
-        return true;
-    }
     // Qt's own arrow keys select the next option only when the one left was selected, so once
     // the runner has cleared the selection they would merely move the focus.
     if (auto *option = qobject_cast<QRadioButton *>(watched)) {

@@ -3,19 +3,12 @@
 
 #include "shown_text.h"
 #include "twips.h"
+#include "window_kit.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPlainTextEdit>
-#include <QPointer>
-
-// The icon sits in an object library that ends up inside this static library; naming its
-// initialiser makes the linker keep it in every program that links it.
-static void initResources()
-{
-    Q_INIT_RESOURCE(resources);
-}
 
 namespace ormik {
 
@@ -29,13 +22,13 @@ constexpr QSize kClientSize = twipsRect(0, 0, 5685, 4140).size();
 constexpr QRect kText1 = twipsRect(120, 120, 5415, 3975);
 const auto kText1Name = QStringLiteral("Текст ответа");
 
-QPointer<ResultWindow> s_shared;
+SingleWindow<ResultWindow> s_shared;
 
 } // namespace
 
 ResultWindow::ResultWindow(QWidget *parent) : QWidget(parent), m_text1(new QPlainTextEdit(this))
 {
-    initResources();
+    useResources();
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(kCaption);
     QIcon icon(kIcon);
@@ -74,24 +67,14 @@ QString ResultWindow::text() const
 
 ResultWindow *ResultWindow::showShared()
 {
-    // A window closed by the user is hidden at once but deleted only later by the event loop;
-    // such a window is already gone for the user, so a new one takes its place.
-    if (s_shared && s_shared->isVisible()) {
-        s_shared->fill();
-    } else {
-        s_shared = new ResultWindow;
-        s_shared->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    s_shared->setWindowState(s_shared->windowState() & ~Qt::WindowMinimized);
-    s_shared->show();
-    s_shared->raise();
-    s_shared->activateWindow();
-    return s_shared;
+    if (ResultWindow *open = s_shared.window())
+        open->fill();
+    return s_shared.show([] { return new ResultWindow; });
 }
 
 ResultWindow *ResultWindow::shared()
 {
-    return s_shared && s_shared->isVisible() ? s_shared.data() : nullptr;
+    return s_shared.window();
 }
 
 } // namespace ormik

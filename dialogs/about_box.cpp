@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "about_box.h"
 
-#include "design.h"
 #include "ormik_config.h"
+#include "window_kit.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "chooser_dialog.h"
 
-#include "design.h"
 #include "flat_folder_model.h"
 #include "folder_list.h"
 #include "folder_reading.h"
 #include "record_reader.h"
+#include "window_kit.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -100,14 +100,16 @@ ChooserDialog::ChooserDialog(InputChannel &channel, std::function<void()> armQue
     m_command1->setGeometry(kCommand1);
     m_command1->setFont(designFont(kCommand1Font));
     m_command1->setAutoDefault(false);
-    setFaceColour(m_command1, kCommand1Face);
+    setFaceColour(m_command1, kCommand1Face, ButtonEdge::Outset, true);
 
     setTabOrder(m_dir1, m_drive1);
     setTabOrder(m_drive1, m_file1);
     setTabOrder(m_file1, m_command1);
     m_dir1->setFocus();
     m_file1->installEventFilter(this);
-    m_command1->installEventFilter(this);
+    // The lists hand Enter on to the window, where it must not confirm; only the button itself,
+    // when it has the focus, takes Enter as a press.
+    pressOnEnter(m_command1);
 
     connect(m_dir1, &FolderList::pathChanged, this, &ChooserDialog::Dir1_Change);
     // Load: both lists at the process's current folder, which also picks its drive.
@@ -218,14 +220,6 @@ bool ChooserDialog::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
     const auto &key = static_cast<const QKeyEvent &>(*event);
     const bool plain = (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    // The lists hand Enter on to the window, where it must not confirm; only the button itself,
-    // when it has the focus, takes Enter as a press. A held key presses it once.
-    const bool enter = plain && (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter);
-    if (watched == m_command1 && enter) {
-        if (!key.isAutoRepeat())
-            m_command1->click();
-        return true;
-    }
     // Tabbed into, the file list stands on its first file without selecting it, and an arrow
     // would step past that file (or, with one file, select nothing). The first arrow selects
     // the file the list stands on.

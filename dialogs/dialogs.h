@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QPointer>
+#include "window_kit.h"
 
 #include <functional>
 
@@ -34,9 +34,9 @@ public:
 private:
     InputChannel &m_channel;
     std::function<void()> m_armQuestionnaire;
-    QPointer<ChooserDialog> m_chooser;
-    QPointer<OptionsDialog> m_options;
-    QPointer<AboutBox> m_about;
+    SingleWindow<ChooserDialog> m_chooser;
+    SingleWindow<OptionsDialog> m_options;
+    SingleWindow<AboutBox> m_about;
 };
 
 } // namespace ormik

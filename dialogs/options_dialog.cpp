@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "options_dialog.h"
 
-#include "design.h"
+#include "window_kit.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -90,7 +90,7 @@ OptionsDialog::OptionsDialog()
     command1->setGeometry(kCommand1);
     command1->setFont(designFont(kCommand1Font));
     command1->setAutoDefault(false);
-    setFaceColour(command1, kCommand1Face);
+    setFaceColour(command1, kCommand1Face, ButtonEdge::Outset, true);
     setTabOrder(previous, command1);
     connect(command1, &QPushButton::clicked, this, &OptionsDialog::Command1_Click);
 }

@@ -9,7 +9,7 @@ keep fresh, is switched off: every read asks the program.
 import pyatspi  # noqa: F401  (sets the registry up; the objects below are its Atspi objects)
 from gi.repository import Atspi
 
-from e2e import Failure, wait_for
+from harness import Failure, wait_for
 
 Role = Atspi.Role
 State = Atspi.StateType

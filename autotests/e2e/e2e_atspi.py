@@ -10,8 +10,11 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import e2e  # noqa: E402
-from e2e import Failure, check, wait_for  # noqa: E402
+import harness  # noqa: E402
+import places  # noqa: E402
+import questionnaire_file  # noqa: E402
+import sessions  # noqa: E402
+from harness import Failure, check, wait_for  # noqa: E402
 
 import a11y  # noqa: E402
 from a11y import Role  # noqa: E402
@@ -46,12 +49,12 @@ def button(root, label):
 
 def one_test_by_screen_reader(program, examples):
     source, verdict = "stress.tst", 2
-    test = e2e.TstFile(os.path.join(examples, source))
-    digits = next(row[1] for row in e2e.read_answers(examples)
+    test = questionnaire_file.QuestionnaireFile(os.path.join(examples, source))
+    digits = next(row[1] for row in questionnaire_file.read_answers(examples)
                   if row[0] == source and row[3] == verdict)
     expected = test.verdict(verdict)
 
-    with e2e.Session(program, name="atspi") as session:
+    with sessions.Session(program, name="atspi") as session:
         folder = session.folder("tests")
         names = sorted(["exam_anxiety.tst", source])
         for name in names:
@@ -95,7 +98,7 @@ def one_test_by_screen_reader(program, examples):
 
         # The chooser: the file list must show every test of the folder (and nothing else).
         a11y.press(button(main, "Здесь выбирают тест"))
-        chooser = wait_top_window(app, "the chooser on at-spi", title=e2e.CHOOSER_TITLE)
+        chooser = wait_top_window(app, "the chooser on at-spi", title=places.CHOOSER_TITLE)
         file_list = None
         for view in a11y.find_all(chooser, roles=(Role.LIST, Role.TABLE, Role.LIST_BOX,
                                                   Role.TREE, Role.TREE_TABLE)):
@@ -128,14 +131,14 @@ def one_test_by_screen_reader(program, examples):
         wait_for("the step button to be armed with \"Начать тестирование\"",
                  lambda: a11y.name_of(step) == "Начать тестирование" and a11y.enabled(step),
                  timeout=5)
-        wait_for("the chooser to hide", lambda: top_window(app, title=e2e.CHOOSER_TITLE) is None,
+        wait_for("the chooser to hide", lambda: top_window(app, title=places.CHOOSER_TITLE) is None,
                  timeout=5)
 
         # The questions, read and answered.
         def shows(record, what):
             question, answers = record[0], [record[1], record[3], record[5]]
             wait_for(f"the text area to show {what}: {question!r}",
-                     lambda: e2e.same_text(a11y.text(text1), question), timeout=10)
+                     lambda: questionnaire_file.same_text(a11y.text(text1), question), timeout=10)
             seen = [a11y.description_of(option) for option in options]
             check(seen == answers, f"the options of {what} are described as {seen}, expected "
                   f"{answers}")
@@ -159,17 +162,17 @@ def one_test_by_screen_reader(program, examples):
                 shows(test.questions[k + 1], f"question {k + 2}")
 
         wait_for(f"the text area to show verdict {verdict}",
-                 lambda: e2e.same_text(a11y.text(text1), expected), timeout=10)
+                 lambda: questionnaire_file.same_text(a11y.text(text1), expected), timeout=10)
         wait_for("the step button to be named \"Выберите следующий тест\"",
                  lambda: a11y.name_of(step) == "Выберите следующий тест", timeout=5)
-        result = wait_top_window(app, "the result window on at-spi", title=e2e.RESULT_TITLE)
+        result = wait_top_window(app, "the result window on at-spi", title=places.RESULT_TITLE)
         boxes = a11y.find_all(result, roles=TEXT_ROLES)
         check(len(boxes) == 1, f"the result window has {len(boxes)} text controls:\n"
               f"{a11y.dump(result)}")
-        check(e2e.same_text(a11y.text(boxes[0]), expected),
+        check(questionnaire_file.same_text(a11y.text(boxes[0]), expected),
               f"the result window shows {a11y.text(boxes[0])!r}, expected {expected!r}")
         check(not findings, "the whole test ran, but:\n" + "\n".join(findings))
 
 
 if __name__ == "__main__":
-    sys.exit(e2e.main([one_test_by_screen_reader]))
+    sys.exit(harness.main([one_test_by_screen_reader]))

@@ -32,8 +32,11 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import e2e  # noqa: E402
-from e2e import Failure, check, wait_for  # noqa: E402
+import harness  # noqa: E402
+import host  # noqa: E402
+import places  # noqa: E402
+import sessions  # noqa: E402
+from harness import Failure, check, wait_for  # noqa: E402
 
 MiB = 1024 * 1024
 PROBE_LIMIT_MS = 1000
@@ -210,7 +213,7 @@ def build_folder(examples):
     started = time.monotonic()
     for entry in ENTRIES:
         entry.make(os.path.join(folder, entry.name), examples)
-    e2e.log(f"made {len(ENTRIES)} entries in {folder} in {time.monotonic() - started:.1f} s")
+    harness.log(f"made {len(ENTRIES)} entries in {folder} in {time.monotonic() - started:.1f} s")
     return base, folder
 
 
@@ -259,7 +262,7 @@ def inside(path, folder):
 # --- one case ------------------------------------------------------------------------------------
 
 def snapshot(folders):
-    return {folder: e2e.tree(folder) for folder in folders}
+    return {folder: host.tree(folder) for folder in folders}
 
 
 def shared_listing():
@@ -403,12 +406,12 @@ def drive(session, process, main, app, watch, entry, folder, row):
         session.move_to_screen(5, 5)
 
     watch.probe("after the start")
-    session.click(main, *e2e.COMMAND2)
+    session.click(main, *places.COMMAND2)
     away()
-    chooser_window = session.wait_window(e2e.CHOOSER_TITLE, pid=process.pid)
+    chooser_window = session.wait_window(places.CHOOSER_TITLE, pid=process.pid)
     chooser = wait_for("the chooser on at-spi", lambda: next(
         (each for each in a11y.children(app)
-         if a11y.name_of(each) == e2e.CHOOSER_TITLE and a11y.showing(each)), None))
+         if a11y.name_of(each) == places.CHOOSER_TITLE and a11y.showing(each)), None))
     view = file_list(chooser)
     wanted = expected_rows(folder)
     try:
@@ -432,7 +435,7 @@ def drive(session, process, main, app, watch, entry, folder, row):
         os.unlink(path)
     watch.probe("with the entry picked")
 
-    session.click(chooser_window, *e2e.CHOOSER_COMMAND1)
+    session.click(chooser_window, *places.CHOOSER_COMMAND1)
     away()
     caption = watch.watch("after \"Конечно !\"", 1.5, until=lambda name: name == ARMED_CAPTION)
     row["confirmed"] = caption == ARMED_CAPTION
@@ -441,7 +444,7 @@ def drive(session, process, main, app, watch, entry, folder, row):
                  lambda: not session.is_mapped(chooser_window), timeout=5)
 
     for number in range(1, STEPS + 1):
-        session.click(main, *e2e.COMMAND8)
+        session.click(main, *places.COMMAND8)
         away()
         watch.watch(f"after press {number} of the step button", 0.6)
     text1 = a11y.find(app, name=TEXT1_NAME)
@@ -463,7 +466,7 @@ def run_case(program, examples, entry, folder, row):
     if entry.delete_after_listing and not os.path.lexists(path):
         entry.make(path, examples)
     findings = []
-    with e2e.Session(program, name=f"bad-{entry.case}") as session:
+    with sessions.Session(program, name=f"bad-{entry.case}") as session:
         own = {name: session.folder(name) for name in ("home", "tmp", "config", "cache", "data")}
         runtime = session.new_runtime_dir()
         watched = list(own.values()) + [runtime, folder]
@@ -481,7 +484,7 @@ def run_case(program, examples, entry, folder, row):
         step = a11y.wait_find(app, "the step button", role=a11y.Role.PUSH_BUTTON,
                               name=STEP_CAPTION)
         watch = Watch(session, process, step, row)
-        watch.known = {session.title(main), e2e.CHOOSER_TITLE, e2e.RESULT_TITLE}
+        watch.known = {session.title(main), places.CHOOSER_TITLE, places.RESULT_TITLE}
 
         hang = None
         try:
@@ -490,7 +493,7 @@ def run_case(program, examples, entry, folder, row):
             hang = error
             row["hang"] = True
         finally:
-            peak = e2e.peak_memory_kib(process.pid)
+            peak = host.peak_memory_kib(process.pid)
             row["peak_mib"] = peak / 1024 if peak else None
         if watch.slow:
             findings.append("the program answered late: " + "; ".join(
@@ -500,7 +503,7 @@ def run_case(program, examples, entry, folder, row):
                             f"{MEMORY_LIMIT_MIB} MiB")
         if hang is None:
             session.raise_window(main)
-            session.click(main, *e2e.COMMAND7)
+            session.click(main, *places.COMMAND7)
             status = session.wait_exit(process, "after the exit button")
             check(status == 0, f"the program ended with status {status} after the exit button")
         else:
@@ -527,7 +530,7 @@ def run_case(program, examples, entry, folder, row):
                             + "; ".join(f"{call} {path}" for call, path in bad))
         touched = {path for _, path in writes}
         if traced:
-            e2e.log(f"strace: {len(writes)} calls that made, changed or removed a file, on "
+            harness.log(f"strace: {len(writes)} calls that made, changed or removed a file, on "
                     + (", ".join(sorted({os.path.relpath(path, runtime) if inside(path, runtime)
                                          else path for path in touched})) or "nothing")
                     + " (names relative to the runtime folder)")
@@ -542,7 +545,7 @@ def run_case(program, examples, entry, folder, row):
                 findings.append(f"new in {where} while the case ran: {sorted(new)}")
         log = session.program_log(process).strip()
         if log:
-            e2e.log(f"the program's output:\n{log[-2000:]}")
+            harness.log(f"the program's output:\n{log[-2000:]}")
     check(not findings, "\n".join(findings))
 
 
@@ -551,10 +554,10 @@ def run_case(program, examples, entry, folder, row):
 def run_as_other_user(program, examples, entry, folder, row):
     """Runs the case as nobody, in a session bus of that user's own, and takes over the row the
     child fills in; False when this script cannot run programs as another user."""
-    user = e2e.other_user()
+    user = host.other_user()
     if user is None:
         return False
-    home = e2e.owned_folder(user, "ormik-bad-input-user-")
+    home = host.owned_folder(user, "ormik-bad-input-user-")
     try:
         runtime = os.path.join(home, "runtime")
         os.mkdir(runtime, 0o700)
@@ -562,7 +565,7 @@ def run_as_other_user(program, examples, entry, folder, row):
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
                "LC_ALL": "C.UTF-8", "HOME": home, "TMPDIR": home, "XDG_RUNTIME_DIR": runtime,
                "PYTHONDONTWRITEBYTECODE": "1"}
-        argv = e2e.as_user(user) + [shutil.which("dbus-run-session"), "--", sys.executable,
+        argv = host.as_user(user) + [shutil.which("dbus-run-session"), "--", sys.executable,
                                     os.path.abspath(__file__), os.path.abspath(program),
                                     os.path.abspath(examples), "--child", entry.case, folder]
         child = subprocess.Popen(argv, env=env, cwd=home, stdin=subprocess.DEVNULL,
@@ -573,7 +576,7 @@ def run_as_other_user(program, examples, entry, folder, row):
 
         def stop():
             stopped.append(True)
-            e2e.Session._end(child)
+            sessions.Session._end(child)
         watchdog = threading.Timer(CHILD_TIMEOUT_S, stop)
         watchdog.start()
         failure = None
@@ -585,11 +588,11 @@ def run_as_other_user(program, examples, entry, folder, row):
                 elif text.startswith("FAIL "):
                     failure = text[5:]
                 elif not text.startswith("dbus-daemon["):  # the bus's chatter
-                    e2e.log(f"  [uid {user[0]}] {text}")
+                    harness.log(f"  [uid {user[0]}] {text}")
             status = child.wait(30)
         finally:
             watchdog.cancel()
-            e2e.Session._end(child)
+            sessions.Session._end(child)
         check(not stopped, f"as uid {user[0]}: the case did not end in {CHILD_TIMEOUT_S} s")
         check(status == 0, f"as uid {user[0]}: {failure or f'the child ended with {status}'}")
         return True
@@ -629,7 +632,7 @@ def child_main():
         run_case(program, examples, entry, folder, row)
     except Exception as error:
         # One line for the parent's report; the whole of it in the log above.
-        e2e.log(str(error) if isinstance(error, Failure) else traceback.format_exc())
+        harness.log(str(error) if isinstance(error, Failure) else traceback.format_exc())
         print("FAIL " + str(error).replace("\n", "; "), flush=True)
         return 1
     finally:
@@ -641,7 +644,7 @@ def main():
     if len(sys.argv) > 3 and sys.argv[3] == "--child":
         return child_main()
     if len(sys.argv) < 3:
-        return e2e.main([])
+        return harness.main([])
     base, folder = build_folder(sys.argv[2])
     rows = []
 
@@ -653,7 +656,7 @@ def main():
             if entry.other_user and os.access(path, os.R_OK):
                 if not run_as_other_user(program, examples, entry, folder, row):
                     row["result"] = "skipped"
-                    e2e.log(f"SKIP {entry.case}: this user reads {path} whatever its mode, and "
+                    harness.log(f"SKIP {entry.case}: this user reads {path} whatever its mode, and "
                             "cannot run the program as another user (only root can)")
                     return
             else:
@@ -663,10 +666,10 @@ def main():
         return case
 
     try:
-        status = e2e.main([case_for(entry) for entry in ENTRIES])
+        status = harness.main([case_for(entry) for entry in ENTRIES])
     finally:
         shutil.rmtree(base, ignore_errors=True)
-    e2e.log("\n" + table(rows))
+    harness.log("\n" + table(rows))
     return status
 
 

@@ -9,8 +9,10 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import e2e  # noqa: E402
-from e2e import check, wait_for  # noqa: E402
+import harness  # noqa: E402
+import places  # noqa: E402
+import sessions  # noqa: E402
+from harness import check, wait_for  # noqa: E402
 
 
 def _warning_text(pid):
@@ -18,10 +20,10 @@ def _warning_text(pid):
     import a11y
 
     app = a11y.wait_application(pid)
-    box = a11y.wait_find(app, f"the window {e2e.GUARD_TITLE!r} on at-spi",
+    box = a11y.wait_find(app, f"the window {places.GUARD_TITLE!r} on at-spi",
                          where=lambda each: each.get_parent() is not None
                          and a11y.role(each.get_parent()) == a11y.Role.APPLICATION
-                         and a11y.name_of(each) == e2e.GUARD_TITLE)
+                         and a11y.name_of(each) == places.GUARD_TITLE)
     labels = [a11y.name_of(each) for each in a11y.find_all(box, role=a11y.Role.LABEL)]
     labels += [a11y.text(each) for each in a11y.find_all(box, role=a11y.Role.LABEL)
                if not a11y.name_of(each)]
@@ -31,18 +33,18 @@ def _warning_text(pid):
 
 
 def second_copy_warns(program, examples):
-    with e2e.Session(program, name="second") as session:
+    with sessions.Session(program, name="second") as session:
         first = session.start_program(cwd=examples)
         main = session.wait_main_window(first)
         position = session.geometry(main)
         second = session.start_program(cwd=examples, accessibility=True)
-        box = session.wait_window(e2e.GUARD_TITLE, pid=second.pid)
+        box = session.wait_window(places.GUARD_TITLE, pid=second.pid)
         labels, buttons, windows, tree = _warning_text(second.pid)
-        check(e2e.GUARD_TEXT in labels, f"the warning box does not say {e2e.GUARD_TEXT!r}; "
+        check(places.GUARD_TEXT in labels, f"the warning box does not say {places.GUARD_TEXT!r}; "
               f"at-spi shows:\n{tree}")
         check([name.replace("&", "") for name in buttons] == ["OK"],
               f"the warning box's buttons are {buttons}, not one OK button")
-        check(windows == [e2e.GUARD_TITLE], f"the second copy shows the windows {windows}, "
+        check(windows == [places.GUARD_TITLE], f"the second copy shows the windows {windows}, "
               "not the warning box alone")
         check(session.main_windows(second.pid) == [],
               "the second copy shows a main window beside its warning")
@@ -56,11 +58,11 @@ def second_copy_warns(program, examples):
 
 def second_copy_ok_by_mouse(program, examples):
     """The same warning dismissed by a click on its OK button (bottom right of the box)."""
-    with e2e.Session(program, name="second-mouse") as session:
+    with sessions.Session(program, name="second-mouse") as session:
         first = session.start_program(cwd=examples)
         session.wait_main_window(first)
         second = session.start_program(cwd=examples, accessibility=True)
-        session.wait_window(e2e.GUARD_TITLE, pid=second.pid)
+        session.wait_window(places.GUARD_TITLE, pid=second.pid)
         import a11y
         app = a11y.wait_application(second.pid)
         ok = a11y.wait_find(app, "the OK button of the warning", role=a11y.Role.PUSH_BUTTON,
@@ -77,7 +79,7 @@ def copies_started_together(program, examples):
     """Five copies released in one instant: exactly one shows its main window, every other one
     shows the warning and ends after OK."""
     count = 5
-    with e2e.Session(program, name="together") as session:
+    with sessions.Session(program, name="together") as session:
         copies = session.start_together("ormik-together", [session.program], count,
                                         cwd=examples)
 
@@ -85,7 +87,7 @@ def copies_started_together(program, examples):
             mains = [(copy.pid, window) for copy in copies if copy.poll() is None
                      for window in session.main_windows(copy.pid)]
             boxes = [copy.pid for copy in copies if copy.poll() is None
-                     and session.windows(pid=copy.pid, name=e2e.GUARD_TITLE)]
+                     and session.windows(pid=copy.pid, name=places.GUARD_TITLE)]
             return (mains, boxes) if len(mains) + len(boxes) >= count else None
 
         mains, boxes = wait_for(f"{count} copies to show a main window or a warning each",
@@ -97,7 +99,7 @@ def copies_started_together(program, examples):
         winner = mains[0][0]
         for copy in copies:
             if copy.pid != winner:
-                box = session.windows(pid=copy.pid, name=e2e.GUARD_TITLE)[0]
+                box = session.windows(pid=copy.pid, name=places.GUARD_TITLE)[0]
                 session.key(box, "Return")
                 session.wait_exit(copy, f"copy {copy.pid} after OK on its warning", 10)
         running = [copy.pid for copy in copies if copy.poll() is None]
@@ -107,7 +109,7 @@ def copies_started_together(program, examples):
 
 def start_after_kill(program, examples):
     """A copy killed with SIGKILL leaves its lock behind; the next start reclaims it."""
-    with e2e.Session(program, name="kill") as session:
+    with sessions.Session(program, name="kill") as session:
         first = session.start_program(cwd=examples)
         session.wait_main_window(first)
         os.kill(first.pid, signal.SIGKILL)
@@ -115,7 +117,7 @@ def start_after_kill(program, examples):
         wait_for("the killed copy's windows to go", lambda: not session.windows(pid=first.pid))
         second = session.start_program(cwd=examples)
         window = session.wait_main_window(second)
-        check(not session.windows(name=e2e.GUARD_TITLE),
+        check(not session.windows(name=places.GUARD_TITLE),
               "the start after SIGKILL shows the warning box")
         check(session.is_mapped(window), "the start after SIGKILL shows no main window")
 
@@ -123,19 +125,19 @@ def start_after_kill(program, examples):
 def other_user_not_blocked(program, examples):
     """A copy with a runtime folder of its own (another user's session) is not blocked by the
     first copy's lock."""
-    with e2e.Session(program, name="user") as session:
+    with sessions.Session(program, name="user") as session:
         first = session.start_program(cwd=examples)
         session.wait_main_window(first)
         other = session.start_program(cwd=examples, runtime_dir=session.new_runtime_dir())
         try:
             session.wait_main_window(other)
-        except e2e.Failure as error:
-            warned = session.windows(pid=other.pid, name=e2e.GUARD_TITLE)
-            raise e2e.Failure(f"a copy with another runtime folder is blocked: {error}"
+        except harness.Failure as error:
+            warned = session.windows(pid=other.pid, name=places.GUARD_TITLE)
+            raise harness.Failure(f"a copy with another runtime folder is blocked: {error}"
                               + (" (it shows the warning box)" if warned else "")) from None
         check(first.poll() is None, "the first copy ended")
 
 
 if __name__ == "__main__":
-    sys.exit(e2e.main([second_copy_warns, second_copy_ok_by_mouse, copies_started_together,
+    sys.exit(harness.main([second_copy_warns, second_copy_ok_by_mouse, copies_started_together,
                        start_after_kill, other_user_not_blocked]))

@@ -10,15 +10,18 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import e2e  # noqa: E402
-from e2e import check, stays  # noqa: E402
+import harness  # noqa: E402
+import host  # noqa: E402
+import places  # noqa: E402
+import sessions  # noqa: E402
+from harness import check, stays  # noqa: E402
 
 LOCK = "ormik.lock"
 
 
 def _ends_by(sig):
     def case(program, examples):
-        with e2e.Session(program, name=f"signal-{sig.name}") as session:
+        with sessions.Session(program, name=f"signal-{sig.name}") as session:
             runtime = session.new_runtime_dir()
             first = session.start_program(cwd=examples, runtime_dir=runtime)
             session.wait_main_window(first)
@@ -31,7 +34,7 @@ def _ends_by(sig):
             check(LOCK not in left, f"{sig.name} left the lock behind: {left}")
             second = session.start_program(cwd=examples, runtime_dir=runtime)
             session.wait_main_window(second)
-            check(not session.windows(name=e2e.GUARD_TITLE),
+            check(not session.windows(name=places.GUARD_TITLE),
                   f"the start after {sig.name} warns of a second copy")
     case.__name__ = f"ends_by_{sig.name.lower()}"
     return case
@@ -40,12 +43,12 @@ def _ends_by(sig):
 def second_copy_by_signal_while_warning(program, examples):
     """A second copy ended by SIGTERM while it shows its warning ends at once, and the first
     copy keeps its lock."""
-    with e2e.Session(program, name="signal-warning") as session:
+    with sessions.Session(program, name="signal-warning") as session:
         runtime = session.new_runtime_dir()
         first = session.start_program(cwd=examples, runtime_dir=runtime)
         session.wait_main_window(first)
         second = session.start_program(cwd=examples, runtime_dir=runtime)
-        session.wait_window(e2e.GUARD_TITLE, pid=second.pid)
+        session.wait_window(places.GUARD_TITLE, pid=second.pid)
         os.kill(second.pid, signal.SIGTERM)
         status = session.wait_exit(second, "the warning copy after SIGTERM", 10)
         check(status == 0, f"the warning copy ended with status {status}")
@@ -58,13 +61,13 @@ def no_runtime_folder(program, examples):
     temporary folder (any local user can make it first): Qt finds no runtime folder. Two copies
     started from two folders are still one program, the lock is in the user's cache, and
     neither folder gets a lock."""
-    user = e2e.other_user()
+    user = host.other_user()
     if user is None:
-        e2e.log("skipped: needs root to make another user's runtime folder")
+        harness.log("skipped: needs root to make another user's runtime folder")
         return
     import pwd
-    with e2e.Session(program, name="no-runtime") as session:
-        foreign = e2e.owned_folder(user, "ormik-foreign-runtime-")
+    with sessions.Session(program, name="no-runtime") as session:
+        foreign = host.owned_folder(user, "ormik-foreign-runtime-")
         temporary = session.folder("tmp")
         fallback = os.path.join(temporary, "runtime-" + pwd.getpwuid(os.geteuid()).pw_name)
         os.mkdir(fallback, 0o700)
@@ -76,14 +79,14 @@ def no_runtime_folder(program, examples):
             first = session.start_program(cwd=here, runtime_dir=foreign, env=env)
             session.wait_main_window(first)
             second = session.start_program(cwd=there, runtime_dir=foreign, env=env)
-            box = session.wait_window(e2e.GUARD_TITLE, pid=second.pid)
+            box = session.wait_window(places.GUARD_TITLE, pid=second.pid)
             session.key(box, "Return")
             session.wait_exit(second, "the second copy after OK on its warning", 10)
             check(first.poll() is None, "the first copy ended")
             for folder in (here, there, foreign, fallback):
                 check(LOCK not in os.listdir(folder), f"a lock was made in {folder}")
             check(os.path.exists(os.path.join(cache, "ormik", LOCK)),
-                  f"no lock in the cache: {sorted(e2e.tree(cache))}")
+                  f"no lock in the cache: {sorted(host.tree(cache))}")
             check(os.stat(os.path.join(cache, "ormik")).st_mode & 0o077 == 0,
                   "the cache's folder for the lock is open to others")
         finally:
@@ -93,19 +96,19 @@ def no_runtime_folder(program, examples):
 def fifo_at_the_lock(program, examples):
     """A FIFO where the lock belongs: the program starts as the only copy, and the lock is a
     regular file once more."""
-    with e2e.Session(program, name="fifo-lock") as session:
+    with sessions.Session(program, name="fifo-lock") as session:
         runtime = session.new_runtime_dir()
         os.mkfifo(os.path.join(runtime, LOCK))
         first = session.start_program(cwd=examples, runtime_dir=runtime)
         session.wait_main_window(first)
         stays("no warning of a second copy",
-              lambda: not session.windows(name=e2e.GUARD_TITLE), duration=0.5)
+              lambda: not session.windows(name=places.GUARD_TITLE), duration=0.5)
         mode = os.lstat(os.path.join(runtime, LOCK)).st_mode
         check(os.path.isfile(os.path.join(runtime, LOCK)) and not os.path.islink(
             os.path.join(runtime, LOCK)), f"the lock's path holds mode {mode:o}")
 
 
 if __name__ == "__main__":
-    sys.exit(e2e.main([_ends_by(signal.SIGTERM), _ends_by(signal.SIGHUP),
+    sys.exit(harness.main([_ends_by(signal.SIGTERM), _ends_by(signal.SIGHUP),
                        second_copy_by_signal_while_warning, no_runtime_folder,
                        fifo_at_the_lock]))

@@ -19,8 +19,11 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import e2e  # noqa: E402
-from e2e import Failure, check, wait_for  # noqa: E402
+import harness  # noqa: E402
+import host  # noqa: E402
+import places  # noqa: E402
+import sessions  # noqa: E402
+from harness import Failure, check, wait_for  # noqa: E402
 
 COPIES = 20
 ROUNDS = int(os.environ.get("ORMIK_GUARD_ROUNDS", "20"))
@@ -41,15 +44,15 @@ def outcome(session, copies, timeout=60.0):
             if copy.poll() is not None:
                 raise Failure(f"copy {copy.pid} ended with status {copy.returncode} before its "
                               f"warning was answered: {session.program_log(copy)}")
-        shown = len(session.windows(name=e2e.MAIN_TITLE)) + len(
-            session.windows(name=e2e.GUARD_TITLE))
+        shown = len(session.windows(name=places.MAIN_TITLE)) + len(
+            session.windows(name=places.GUARD_TITLE))
         return shown >= len(copies)
 
     wait_for(f"{len(copies)} copies to show a main window or a warning each", settled,
              timeout=timeout, interval=0.05)
-    mains = {window: pid for window, pid in session.window_pids(e2e.MAIN_TITLE).items()
+    mains = {window: pid for window, pid in session.window_pids(places.MAIN_TITLE).items()
              if pid in pids}
-    boxes = {window: pid for window, pid in session.window_pids(e2e.GUARD_TITLE).items()
+    boxes = {window: pid for window, pid in session.window_pids(places.GUARD_TITLE).items()
              if pid in pids}
     check(len(mains) == 1, f"{len(mains)} copies show a main window (pids "
           f"{sorted(mains.values())}); {len(boxes)} show the warning")
@@ -60,8 +63,8 @@ def outcome(session, copies, timeout=60.0):
           f"a copy shows more than one of the windows: main {winner}, warnings "
           f"{sorted(boxes.values())}")
     window = next(iter(mains))
-    check(session.geometry(window)[2:] == e2e.MAIN_SIZE,
-          f"the winner's window is {session.geometry(window)[2:]}, not {e2e.MAIN_SIZE}")
+    check(session.geometry(window)[2:] == places.MAIN_SIZE,
+          f"the winner's window is {session.geometry(window)[2:]}, not {places.MAIN_SIZE}")
     return next(copy for copy in copies if copy.pid == winner), window, boxes
 
 
@@ -76,7 +79,7 @@ def answer_warnings(session, copies, boxes):
 
 def exit_normally(session, process, window, runtime, what):
     session.raise_window(window)
-    session.click(window, *e2e.COMMAND7)
+    session.click(window, *places.COMMAND7)
     status = session.wait_exit(process, f"{what} after the exit button")
     check(status == 0, f"{what} ended with status {status} after the exit button")
     left = os.listdir(runtime)
@@ -84,7 +87,7 @@ def exit_normally(session, process, window, runtime, what):
 
 
 def copies_at_once(program, examples):
-    with e2e.Session(program, name="stress") as session:
+    with sessions.Session(program, name="stress") as session:
         runtime = session.new_runtime_dir()
         started = time.monotonic()
         for number in range(1, ROUNDS + 1):
@@ -114,16 +117,16 @@ def copies_at_once(program, examples):
                     ending = "exit button"
             except Failure as error:
                 raise Failure(f"{what}: {error}") from None
-            e2e.log(f"{what}: one main window and {len(boxes)} warnings after {settled:.1f} s, "
+            harness.log(f"{what}: one main window and {len(boxes)} warnings after {settled:.1f} s, "
                     f"round done in {time.monotonic() - begun:.1f} s, ended by {ending}")
-        e2e.log(f"{ROUNDS} rounds of {COPIES} copies in {time.monotonic() - started:.1f} s")
+        harness.log(f"{ROUNDS} rounds of {COPIES} copies in {time.monotonic() - started:.1f} s")
 
 
 def killed_at_any_moment(program, examples):
     """Copies killed with SIGKILL while starting, or while holding the guard with their window
     shown: the next copy always gets its main window, never the warning."""
     delays = [0.0, 0.005, 0.01, 0.02, 0.04, 0.06, 0.08, 0.1, 0.15, 0.2, 0.3, None, None]
-    with e2e.Session(program, name="killed") as session:
+    with sessions.Session(program, name="killed") as session:
         runtime = session.new_runtime_dir()
         env = {"XDG_RUNTIME_DIR": runtime}
         for delay in delays:
@@ -143,27 +146,27 @@ def killed_at_any_moment(program, examples):
             try:
                 window = session.wait_main_window(following)
             except Failure as error:
-                warned = session.windows(pid=following.pid, name=e2e.GUARD_TITLE)
+                warned = session.windows(pid=following.pid, name=places.GUARD_TITLE)
                 raise Failure(f"after {what} (leaving {left}), the next start "
                               + ("shows the warning" if warned else f"failed: {error}")) \
                     from None
-            check(not session.windows(name=e2e.GUARD_TITLE), f"after {what} a warning shows")
-            e2e.log(f"{what} (left {left or 'nothing'}): the next copy runs")
+            check(not session.windows(name=places.GUARD_TITLE), f"after {what} a warning shows")
+            harness.log(f"{what} (left {left or 'nothing'}): the next copy runs")
             exit_normally(session, following, window, runtime, f"the copy after {what}")
 
 
 def other_user_runs_own_copy(program, examples):
     """A second user on the same display, with a runtime folder of their own, starts a copy
     while the first user's copy runs; the guard still works for each user alone."""
-    user = e2e.other_user()
+    user = host.other_user()
     if user is None:
-        e2e.log("SKIP other_user_runs_own_copy: only root can run a copy as another user")
+        harness.log("SKIP other_user_runs_own_copy: only root can run a copy as another user")
         return
-    with e2e.Session(program, name="user") as session:
+    with sessions.Session(program, name="user") as session:
         runtime = session.new_runtime_dir()
         first = session.start_program(cwd=examples, runtime_dir=runtime)
         first_window = session.wait_main_window(first)
-        home = e2e.owned_folder(user, "ormik-e2e-other-user-")
+        home = host.owned_folder(user, "ormik-e2e-other-user-")
         try:
             folders = {}
             for name in ("runtime", "bus"):
@@ -173,18 +176,18 @@ def other_user_runs_own_copy(program, examples):
             other_runtime = folders["runtime"]
             # The user has a session bus of their own, as at a desktop (the first user's is not
             # theirs to use); it keeps its files apart from the program's runtime folder.
-            argv = e2e.as_user(user) + ["dbus-run-session", "--", "env",
+            argv = host.as_user(user) + ["dbus-run-session", "--", "env",
                                         f"XDG_RUNTIME_DIR={other_runtime}", session.program]
             env = {"XDG_RUNTIME_DIR": folders["bus"], "HOME": home}
 
             def start():
                 launcher = session.start("ormik-other-user", argv, cwd=examples, env=env)
-                return e2e.Traced(session, launcher, session.program)
+                return sessions.Traced(session, launcher, session.program)
             other = start()
             try:
                 window = session.wait_main_window(other)
             except Failure as error:
-                warned = session.windows(pid=other.pid, name=e2e.GUARD_TITLE)
+                warned = session.windows(pid=other.pid, name=places.GUARD_TITLE)
                 raise Failure(f"uid {user[0]} gets no copy of their own while uid "
                               f"{os.getuid()}'s runs: "
                               + ("it shows the warning" if warned else str(error))) from None
@@ -193,7 +196,7 @@ def other_user_runs_own_copy(program, examples):
             check(first.poll() is None, "the first user's copy ended")
 
             second = start()
-            box = session.wait_window(e2e.GUARD_TITLE, pid=second.pid, timeout=20)
+            box = session.wait_window(places.GUARD_TITLE, pid=second.pid, timeout=20)
             session.dismiss([box])
             status = session.wait_exit(second, "the other user's second copy after OK")
             check(status == 0, f"the other user's second copy ended with status {status}")
@@ -206,4 +209,4 @@ def other_user_runs_own_copy(program, examples):
 
 
 if __name__ == "__main__":
-    sys.exit(e2e.main([copies_at_once, killed_at_any_moment, other_user_runs_own_copy]))
+    sys.exit(harness.main([copies_at_once, killed_at_any_moment, other_user_runs_own_copy]))

@@ -14,8 +14,11 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import e2e  # noqa: E402
-from e2e import Failure, check, wait_for  # noqa: E402
+import harness  # noqa: E402
+import places  # noqa: E402
+import questionnaire_file  # noqa: E402
+import sessions  # noqa: E402
+from harness import Failure, check, wait_for  # noqa: E402
 
 
 def pick(rows, name, verdict):
@@ -35,7 +38,7 @@ class Observer:
             self.a11y = a11y
             self.app = a11y.wait_application(pid, timeout=20)
         except Exception as error:  # the journey goes on by mouse alone
-            e2e.log(f"note: at-spi shows nothing of the program ({error}); waiting by time")
+            harness.log(f"note: at-spi shows nothing of the program ({error}); waiting by time")
             self.app = None
         self._text1 = None
 
@@ -65,7 +68,7 @@ class Observer:
         """Screen centres of the file list's rows for names, in list order, from the extents
         of the rows at-spi reports. Where at-spi reports fewer rows than the list shows, the
         first row's height steps on to the others."""
-        chooser = self._window(e2e.CHOOSER_TITLE)
+        chooser = self._window(places.CHOOSER_TITLE)
         if chooser is None:
             return None
         a11y = self.a11y
@@ -85,14 +88,14 @@ class Observer:
         return None
 
     def label(self):
-        chooser = self._window(e2e.CHOOSER_TITLE)
+        chooser = self._window(places.CHOOSER_TITLE)
         if chooser is None:
             return None
         return [self.a11y.name_of(each)
                 for each in self.a11y.find_all(chooser, role=self.a11y.Role.LABEL)]
 
     def result_text(self):
-        window = self._window(e2e.RESULT_TITLE)
+        window = self._window(places.RESULT_TITLE)
         if window is None:
             return None
         box = self.a11y.find(window, roles=(self.a11y.Role.TEXT, self.a11y.Role.ENTRY))
@@ -107,12 +110,12 @@ def take_test(session, observer, main, test, digits, what):
           f"{len(test.questions)} questions")
 
     def step(expected, after):
-        session.click(main, *e2e.COMMAND8)
+        session.click(main, *places.COMMAND8)
         if expected is None:
             return
         if observer.app:
             wait_for(f"{what}: the text area to show {expected!r} after {after}",
-                     lambda: e2e.same_text(observer.text1(), expected), timeout=10)
+                     lambda: questionnaire_file.same_text(observer.text1(), expected), timeout=10)
         else:
             time.sleep(0.3)
 
@@ -120,7 +123,7 @@ def take_test(session, observer, main, test, digits, what):
     for k in range(len(test.questions)):
         after = f"question {k + 1} with no answer"
         if k < len(digits):
-            session.click(main, *e2e.CHECKS[int(digits[k]) - 1])
+            session.click(main, *places.CHECKS[int(digits[k]) - 1])
             after = f"answer {digits[k]} to question {k + 1}"
         following = test.questions[k + 1][0] if k + 1 < len(test.questions) else None
         step(following, after)
@@ -131,38 +134,38 @@ def choose(session, observer, main, process, names, name, first_visit):
     # With no window manager nothing raises a clicked window: the result window of the test
     # before may stand over the main window.
     session.raise_window(main)
-    session.click(main, *e2e.COMMAND2)
-    chooser = session.wait_window(e2e.CHOOSER_TITLE, pid=process.pid)
+    session.click(main, *places.COMMAND2)
+    chooser = session.wait_window(places.CHOOSER_TITLE, pid=process.pid)
     if first_visit:
         place = session.geometry(chooser)[:2]
-        check(place == e2e.CHOOSER_CLIENT_POS, f"the chooser's client area is at {place}, not "
-              f"at {e2e.CHOOSER_CLIENT_POS}")
+        check(place == places.CHOOSER_CLIENT_POS, f"the chooser's client area is at {place}, not "
+              f"at {places.CHOOSER_CLIENT_POS}")
     rows = None
     if observer.app:
         try:
             rows = wait_for("at-spi to show the file list's rows",
                             lambda: observer.file_rows(names), timeout=10)
         except Failure as error:
-            e2e.log(f"note: {error}; clicking where the rows should be")
+            harness.log(f"note: {error}; clicking where the rows should be")
     if rows:
         session.move_to_screen(*rows[names.index(name)])
         session.x(["xdotool", "click", "1"])
     else:
         # No at-spi: rows of at least 16 pixels from the list's top, 2 pixels of frame.
-        x, y, width, height = e2e.CHOOSER_FILE1
+        x, y, width, height = places.CHOOSER_FILE1
         session.click(chooser, x + width // 2, y + 2 + 8 + 16 * names.index(name))
     if observer.app:
         wait_for(f"the chooser's label to name {name!r}",
                  lambda: name in (observer.label() or []), timeout=5)
-    session.click(chooser, *e2e.CHOOSER_COMMAND1)
+    session.click(chooser, *places.CHOOSER_COMMAND1)
     wait_for(f"the chooser to hide after one press of \"Конечно !\" for {name}",
              lambda: not session.is_mapped(chooser), timeout=5)
 
 
 def two_tests(program, examples):
-    rows = e2e.read_answers(examples)
+    rows = questionnaire_file.read_answers(examples)
     plan = [("stress.tst", 4), ("exam_anxiety.tst", 1)]
-    with e2e.Session(program, name="journey") as session:
+    with sessions.Session(program, name="journey") as session:
         folder = session.folder("tests")
         names = []
         for index, (source, _) in enumerate(plan, start=1):
@@ -178,30 +181,30 @@ def two_tests(program, examples):
 
         for number, ((source, verdict), name) in enumerate(zip(plan, names), start=1):
             what = f"test {number} ({source})"
-            test = e2e.TstFile(os.path.join(examples, source))
+            test = questionnaire_file.QuestionnaireFile(os.path.join(examples, source))
             digits, score = pick(rows, source, verdict)
             expected = test.verdict(verdict)
             choose(session, observer, main, process, names, name, first_visit=number == 1)
             take_test(session, observer, main, test, digits, what)
             try:
                 wait_for(f"{what}: verdict {verdict} on the clipboard",
-                         lambda: e2e.same_text(session.clipboard(), expected), timeout=10)
+                         lambda: questionnaire_file.same_text(session.clipboard(), expected), timeout=10)
             except Failure:
                 raise Failure(f"{what} answered {digits} (score {score}): the clipboard holds "
                               f"{session.clipboard()!r}, expected verdict {verdict} "
                               f"{expected!r}; the text area shows {observer.text1()!r}") from None
             check(process.poll() is None, f"{what}: the program ended")
-            result = session.wait_window(e2e.RESULT_TITLE, pid=process.pid)
-            check(len(session.windows(pid=process.pid, name=e2e.RESULT_TITLE)) == 1,
+            result = session.wait_window(places.RESULT_TITLE, pid=process.pid)
+            check(len(session.windows(pid=process.pid, name=places.RESULT_TITLE)) == 1,
                   f"{what}: more than one result window")
             if observer.app:
                 wait_for(f"{what}: the result window to show the verdict",
-                         lambda: e2e.same_text(observer.result_text(), expected), timeout=5)
+                         lambda: questionnaire_file.same_text(observer.result_text(), expected), timeout=5)
             check(session.is_mapped(result), f"{what}: the result window is not shown")
 
         # The exit button ends the program with the result window still open.
         session.raise_window(main)
-        session.click(main, *e2e.COMMAND7)
+        session.click(main, *places.COMMAND7)
         status = session.wait_exit(process, "after the exit button with the result window open")
         check(status == 0, f"the program ended with status {status} after the exit button")
         check(not session.windows(pid=process.pid, visible=False),
@@ -209,4 +212,4 @@ def two_tests(program, examples):
 
 
 if __name__ == "__main__":
-    sys.exit(e2e.main([two_tests]))
+    sys.exit(harness.main([two_tests]))

@@ -7,20 +7,22 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import e2e  # noqa: E402
-from e2e import check, wait_for  # noqa: E402
+import harness  # noqa: E402
+import places  # noqa: E402
+import sessions  # noqa: E402
+from harness import check, wait_for  # noqa: E402
 
 DRAG = (60, 40)
 
 
 def _outline_case(program, examples, window_manager):
     what = "under openbox" if window_manager else "with no window manager"
-    with e2e.Session(program, window_manager=window_manager, name="outline") as session:
+    with sessions.Session(program, window_manager=window_manager, name="outline") as session:
         process = session.start_program(cwd=examples)
         window = session.wait_main_window(process)
-        check(session.geometry(window) == e2e.MAIN_POS + e2e.MAIN_SIZE,
+        check(session.geometry(window) == places.MAIN_POS + places.MAIN_SIZE,
               f"{what} the main window stands at {session.geometry(window)}, "
-              f"not at {e2e.MAIN_POS + e2e.MAIN_SIZE}")
+              f"not at {places.MAIN_POS + places.MAIN_SIZE}")
         # The body and the tab together: x 157..550, y 157..524.
         expected = (157, 157, 550 - 157, 524 - 157)
         extents = session.shape_extents(window)
@@ -39,7 +41,7 @@ def _outline_case(program, examples, window_manager):
         # Inside the window's rectangle but outside the outline the pointer is over whatever
         # lies beneath, not over the program; inside the body and the tab it is over the program.
         for point, inside in (((20, 100), False), ((200, 180), False), ((560, 300), False),
-                              (e2e.BODY_MARGIN, True), ((470, 186), True)):
+                              (places.BODY_MARGIN, True), ((470, 186), True)):
             session.move_to(window, *point)
             if inside:
                 check(session.over_window(window), f"{what} at window pixel {point} the "
@@ -51,7 +53,7 @@ def _outline_case(program, examples, window_manager):
         # A press and drag outside the outline must not reach the window, so it stays put.
         before = session.geometry(window)
         session.drag(window, (20, 100), DRAG)
-        e2e.stays(f"{what} the window stays in place after a drag outside its outline",
+        harness.stays(f"{what} the window stays in place after a drag outside its outline",
                   lambda: session.geometry(window) == before, duration=0.5,
                   show=lambda: session.geometry(window)[:2])
 
@@ -67,16 +69,16 @@ def outline_under_openbox(program, examples):
 def outline_at_double_scale(program, examples):
     """At a display scale of 2 the outline and the controls grow together: the window, its
     outline and the step button are twice as large, at twice the places."""
-    with e2e.Session(program, name="scale") as session:
+    with sessions.Session(program, name="scale") as session:
         process = session.start_program(cwd=examples, env={"QT_SCALE_FACTOR": "2"})
-        doubled = tuple(2 * v for v in e2e.MAIN_POS + e2e.MAIN_SIZE)
+        doubled = tuple(2 * v for v in places.MAIN_POS + places.MAIN_SIZE)
 
         def window_of_double_size():
             for window in session.windows(pid=process.pid):
                 try:
                     if session.geometry(window) == doubled:
                         return window
-                except e2e.Failure:
+                except harness.Failure:
                     pass
             return None
         window = wait_for(f"the main window at {doubled}", window_of_double_size, timeout=20)
@@ -97,15 +99,15 @@ def step_button_disabled(program, examples):
     it not enabled."""
     import a11y  # only this case needs at-spi
 
-    with e2e.Session(program, name="disabled") as session:
+    with sessions.Session(program, name="disabled") as session:
         process = session.start_program(cwd=examples, accessibility=True)
         window = session.wait_main_window(process)
         app = a11y.wait_application(process.pid)
         button = a11y.wait_find(app, "the step button", role=a11y.Role.PUSH_BUTTON,
                                  name="Выбери файл теста")
         check(not a11y.enabled(button), "the step button is enabled at start")
-        session.click(window, *e2e.COMMAND8)
-        e2e.stays("the step button keeps its start caption after a click",
+        session.click(window, *places.COMMAND8)
+        harness.stays("the step button keeps its start caption after a click",
                   lambda: a11y.name_of(button) == "Выбери файл теста", duration=1.0,
                   show=lambda: a11y.name_of(button))
         check(not a11y.enabled(button), "the step button became enabled after a click")
@@ -122,31 +124,31 @@ def _drag(session, window, start, button, should_move, what):
         wait_for(f"the window to follow {what} (from {before[:2]} to {expected[:2]})",
                  lambda: session.geometry(window) == expected, timeout=5)
     session.x(["xdotool", "mousemove_relative", "--", "25", "25"])
-    e2e.stays(f"the window stays at {expected[:2]} after {what} and a move with no button held",
+    harness.stays(f"the window stays at {expected[:2]} after {what} and a move with no button held",
               lambda: session.geometry(window) == expected, duration=0.7,
               show=lambda: session.geometry(window)[:2])
 
 
 def _drag_case(program, examples, window_manager):
     what = "under openbox" if window_manager else "with no window manager"
-    with e2e.Session(program, window_manager=window_manager,
+    with sessions.Session(program, window_manager=window_manager,
                      name="drag-wm" if window_manager else "drag") as session:
         process = session.start_program(cwd=examples)
         window = session.wait_main_window(process)
         failures = []
         for start, button, should_move, where in (
-                (e2e.BODY_MARGIN, 1, True, "on the body's bottom margin"),
+                (places.BODY_MARGIN, 1, True, "on the body's bottom margin"),
                 ((158, 400), 3, True, "on the body's left margin"),
                 ((340, 324), 2, True, "between the text area and the first option"),
-                (e2e.TEXT1, 1, False, "on the text area"),
-                (e2e.CHECKS[1], 1, False, "on an option button"),
-                (e2e.COMMAND8, 1, False, "on the step button"),
+                (places.TEXT1, 1, False, "on the text area"),
+                (places.CHECKS[1], 1, False, "on an option button"),
+                (places.COMMAND8, 1, False, "on the step button"),
                 # Between Command2 (ends at x 201) and Command5 (starts at x 224).
                 ((212, 236), 1, False, "on the tool strip"),
-                (e2e.BODY_MARGIN, 1, True, "on the body's bottom margin again")):
+                (places.BODY_MARGIN, 1, True, "on the body's bottom margin again")):
             try:
                 _drag(session, window, start, button, should_move, f"{where} {what}")
-            except e2e.Failure as error:
+            except harness.Failure as error:
                 failures.append(str(error))
                 # Whatever the window does now, the next drag starts from a left click at rest.
                 session.x(["xdotool", "click", "1"])
@@ -165,18 +167,18 @@ def drag_under_openbox(program, examples):
 def exit_button(program, examples):
     """Command7 ends the program at once, with the chooser, the options dialog and the About box
     open beside the main window."""
-    with e2e.Session(program, name="exit") as session:
+    with sessions.Session(program, name="exit") as session:
         process = session.start_program(cwd=examples)
         window = session.wait_main_window(process)
         # With no window manager a click does not raise the main window, and the dialogs may
         # stand over the tool strip: raise it before each click, as a user would.
-        for place, title in ((e2e.COMMAND3, e2e.OPTIONS_TITLE), (e2e.COMMAND6, e2e.ABOUT_TITLE),
-                             (e2e.COMMAND2, e2e.CHOOSER_TITLE)):
+        for place, title in ((places.COMMAND3, places.OPTIONS_TITLE), (places.COMMAND6, places.ABOUT_TITLE),
+                             (places.COMMAND2, places.CHOOSER_TITLE)):
             session.raise_window(window)
             session.click(window, *place)
             session.wait_window(title, pid=process.pid)
         session.raise_window(window)
-        session.click(window, *e2e.COMMAND7)
+        session.click(window, *places.COMMAND7)
         status = session.wait_exit(process, "after a click on the exit button", timeout=10)
         check(status == 0, f"the program ended with status {status} after the exit button; its "
               f"output: {session.program_log(process)}")
@@ -185,6 +187,6 @@ def exit_button(program, examples):
 
 
 if __name__ == "__main__":
-    sys.exit(e2e.main([outline_without_window_manager, outline_under_openbox, outline_at_double_scale,
+    sys.exit(harness.main([outline_without_window_manager, outline_under_openbox, outline_at_double_scale,
                        step_button_disabled, drag_without_window_manager, drag_under_openbox,
                        exit_button]))

@@ -155,6 +155,9 @@ void SingleInstanceGuardTest::takesOverADamagedLockFile_data()
     QTest::addColumn<bool>("acquired");
     QTest::newRow("empty and old") << QByteArray() << 60 << true;
     QTest::newRow("garbage and old") << QByteArray("\x01\x02not a lock") << 60 << true;
+    // QLockFile's own stale age is 30 seconds; the guard's is shorter.
+    QTest::newRow("empty, just past the guard's age")
+        << QByteArray() << SingleInstanceGuard::kUnnamedLockAgeMs / 1000 + 5 << true;
     // A copy may be between creating the file and writing its process ID.
     QTest::newRow("empty and fresh") << QByteArray() << 0 << false;
 }

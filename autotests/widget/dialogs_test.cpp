@@ -166,6 +166,7 @@ private slots:
     void fileListShowsOnlyRegularTestFiles_data();
     void fileListShowsOnlyRegularTestFiles();
     void fileListIsFlatForScreenReaders();
+    void fileListOrdersNumbersByValue();
     void selectionFollowsItsFileWhenTheFolderChanges_data();
     void selectionFollowsItsFileWhenTheFolderChanges();
     void aStaleListingIsDropped();
@@ -182,8 +183,6 @@ private slots:
     void confirmOpensTheSelectedTest();
     void hiddenAndShownKeepsItsState();
     void closeBoxUnloadsTheChooser();
-    void keysDoNotConfirm_data();
-    void keysDoNotConfirm();
     void optionsDialogIsSingleAndKeepsTicks();
     void closingOptionsDialogDestroysIt_data();
     void closingOptionsDialogDestroysIt();
@@ -273,6 +272,23 @@ void DialogsTest::fileListIsFlatForScreenReaders()
     // In order by name, not in the order of the folder.
     QCOMPARE(chooser.files().first(), QStringLiteral("t000.tst"));
     QCOMPARE(chooser.files().last(), QStringLiteral("t299.tst"));
+}
+
+// In a language that the collator knows (the tests run in the C locale, which orders by code
+// point), numbers in names sort by value and letter case does not count.
+void DialogsTest::fileListOrdersNumbersByValue()
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char *name : {"t10.tst", "t2.tst", "T1.tst"})
+        QVERIFY(writeFile(dir.filePath(QString::fromUtf8(name))));
+
+    Chooser chooser;
+    chooser.dir1()->setPath(dir.path());
+    QTRY_COMPARE(chooser.files(), (QStringList{"T1.tst", "t2.tst", "t10.tst"}));
 }
 
 void DialogsTest::selectionFollowsItsFileWhenTheFolderChanges_data()
@@ -727,38 +743,6 @@ void DialogsTest::closeBoxUnloadsTheChooser()
     QVERIFY(chooser.selectedFiles().isEmpty());
 }
 
-void DialogsTest::keysDoNotConfirm_data()
-{
-    QTest::addColumn<QString>("control");
-    QTest::addColumn<int>("key");
-
-    QTest::newRow("Enter on the file list") << "File1" << int(Qt::Key_Enter);
-    QTest::newRow("Return on the file list") << "File1" << int(Qt::Key_Return);
-    QTest::newRow("Return on the folder list") << "Dir1" << int(Qt::Key_Return);
-    QTest::newRow("Return on the drive list") << "Drive1" << int(Qt::Key_Return);
-    QTest::newRow("Escape on the file list") << "File1" << int(Qt::Key_Escape);
-    QTest::newRow("Escape on the button") << "Command1" << int(Qt::Key_Escape);
-}
-
-void DialogsTest::keysDoNotConfirm()
-{
-    QFETCH(QString, control);
-    QFETCH(int, key);
-    TestFolder folder;
-    Chooser chooser;
-    chooser.dir1()->setPath(folder.dir.path());
-    QTRY_COMPARE(chooser.files(), (QStringList{"new.tst", "old.tst"}));
-    QVERIFY(chooser.clickFile(QStringLiteral("new.tst")));
-
-    auto *target = chooser.form->findChild<QWidget *>(control);
-    QVERIFY(target);
-    target->setFocus();
-    QTest::keyClick(target, Qt::Key(key));
-    QCOMPARE(chooser.armed, 0);
-    QVERIFY(chooser.form->isVisible());
-    QVERIFY(!chooser.channel.isOpen());
-}
-
 void DialogsTest::optionsDialogIsSingleAndKeepsTicks()
 {
     InputChannel channel;
@@ -800,10 +784,14 @@ void DialogsTest::closingOptionsDialogDestroysIt()
                           Qt::LeftButton);
     else
         QVERIFY(options->close());
-    QTRY_VERIFY(options.isNull());
+    // Qt destroys the closed window only later; asked for again before that, the user gets a
+    // new one, not the old one raised just before it vanishes.
     QVERIFY(!dialogs.options());
-
-    OptionsDialog *again = dialogs.showOptions();
+    const QPointer<OptionsDialog> again = dialogs.showOptions();
+    QVERIFY(again != options);
+    QTRY_VERIFY(options.isNull());
+    QVERIFY(again && again->isVisible());
+    QCOMPARE(dialogs.options(), again.data());
     for (const char *name : {"Check1", "Check2", "Check3"})
         QVERIFY(!again->findChild<QCheckBox *>(QLatin1StringView(name))->isChecked());
 }

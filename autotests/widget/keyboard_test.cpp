@@ -15,10 +15,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,6 +94,10 @@ private slots:
     void wholeTestByKeyboard();
     void shortcutOpensTheChooser_data();
     void shortcutOpensTheChooser();
+    void arrowsStopAtTheGroupsEnds_data();
+    void arrowsStopAtTheGroupsEnds();
+    void heldEnterPressesOnce_data();
+    void heldEnterPressesOnce();
     void chooserKeys_data();
     void chooserKeys();
     void everyControlHasAName();
@@ -283,6 +289,70 @@ void KeyboardTest::wholeTestByKeyboard()
     press(Qt::Key_Return);
     QCOMPARE(m_form->text(), QStringLiteral("Ровно 223"));
     QCOMPARE(step->text(), QStringLiteral("Выберите следующий тест"));
+}
+
+void KeyboardTest::arrowsStopAtTheGroupsEnds_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<int>("key");
+
+    QTest::newRow("Down on the last option") << "Check3" << int(Qt::Key_Down);
+    QTest::newRow("Right on the last option") << "Check3" << int(Qt::Key_Right);
+    QTest::newRow("Up on the first option") << "Check1" << int(Qt::Key_Up);
+    QTest::newRow("Left on the first option") << "Check1" << int(Qt::Key_Left);
+}
+
+void KeyboardTest::arrowsStopAtTheGroupsEnds()
+{
+    QFETCH(QString, option);
+    QFETCH(int, key);
+
+    auto *picked = control<QRadioButton>(option);
+    picked->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Space);
+    QVERIFY(picked->isChecked());
+    press(Qt::Key(key));
+    QCOMPARE(focusName(), option);
+    for (const char *name : {"Check1", "Check2", "Check3"})
+        QCOMPARE(control<QRadioButton>(QLatin1String(name))->isChecked(), option == name);
+}
+
+void KeyboardTest::heldEnterPressesOnce_data()
+{
+    QTest::addColumn<bool>("inChooser"); // else the main window's title button
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+
+    QTest::newRow("Return, main window") << false << int(Qt::Key_Return) << 0;
+    QTest::newRow("keypad Enter, main window")
+        << false << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    QTest::newRow("Return, chooser") << true << int(Qt::Key_Return) << 0;
+}
+
+// A held key sends presses marked as repeats until it is let go; only the first one counts.
+void KeyboardTest::heldEnterPressesOnce()
+{
+    QFETCH(bool, inChooser);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+
+    QWidget *window = m_form.get();
+    if (inChooser) {
+        window = m_form->dialogs().showChooser();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+    }
+    auto *button = window->findChild<QPushButton *>(QStringLiteral("Command1"));
+    button->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), button);
+    QSignalSpy clicks(button, &QPushButton::clicked);
+    const auto modifier = Qt::KeyboardModifiers(modifiers);
+    for (const bool repeat : {false, true, true, true}) {
+        QKeyEvent held(QEvent::KeyPress, key, modifier, QString(), repeat);
+        QApplication::sendEvent(button, &held);
+    }
+    QKeyEvent release(QEvent::KeyRelease, key, modifier);
+    QApplication::sendEvent(button, &release);
+    QCOMPARE(clicks.size(), 1);
 }
 
 void KeyboardTest::shortcutOpensTheChooser_data()

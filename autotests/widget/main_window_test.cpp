@@ -74,7 +74,6 @@ private slots:
     void outline_data();
     void outline();
     void startState();
-    void tabOrder();
     void drag_data();
     void drag();
     void textComesBackUnchanged_data();
@@ -83,6 +82,7 @@ private slots:
     void hugeFieldIsShownCutButKeptWhole();
     void resultWindowKeepsItsTextBoxInPlace();
     void printsTheLastVerdict();
+    void printsOnePageOfAnEndlessVerdict();
 
 private:
     template <typename T = QWidget> T *control(const QString &name)
@@ -248,22 +248,6 @@ void MainWindowTest::startState()
         QCOMPARE(cursor.pixmap().size(), QSize(32, 32));
     }
     QVERIFY(openResultWindows().isEmpty());
-}
-
-void MainWindowTest::tabOrder()
-{
-    m_form->armQuestionnaire(); // the step button takes focus only once enabled
-    QStringList order;
-    QWidget *widget = control(QStringLiteral("Command1"));
-    do {
-        if (widget->focusPolicy() & Qt::TabFocus)
-            order << widget->objectName();
-        widget = widget->nextInFocusChain();
-    } while (widget != control(QStringLiteral("Command1")));
-    order.removeAll(QString()); // the text area's inner parts
-    QCOMPARE(order,
-             QStringList({"Command1", "Command2", "Command3", "Command4", "Command5", "Command6",
-                          "Command7", "Check1", "Check2", "Check3", "Command8", "Text1"}));
 }
 
 void MainWindowTest::drag_data()
@@ -435,6 +419,19 @@ void MainWindowTest::printsTheLastVerdict()
                                     QStringLiteral("22 декабря 2026, 14:05"),
                                     QStringLiteral("Итог 3, строка 1"), QStringLiteral("строка 2")})
         QVERIFY2(text.contains(expected), qPrintable(expected + " not in: " + text));
+}
+
+void MainWindowTest::printsOnePageOfAnEndlessVerdict()
+{
+    QStringList lines;
+    for (int i = 1; i <= 300; ++i)
+        lines << QStringLiteral("строка %1").arg(i);
+    const QString text = fixtures::printedText(PrintedResult{
+        QStringLiteral("t.tst"), QDateTime::currentDateTime(), lines.join(QStringLiteral("\r\n"))});
+    QVERIFY2(!text.isNull(), "pdftotext (poppler-utils) must be installed");
+    QCOMPARE(text.count(u'\f'), 1);
+    QVERIFY(text.contains(QStringLiteral("строка 1\n")));
+    QVERIFY(!text.contains(QStringLiteral("строка 300")));
 }
 
 void MainWindowTest::hugeFieldIsShownCutButKeptWhole()
