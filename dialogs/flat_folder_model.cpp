@@ -11,7 +11,9 @@
 #include <memory>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ormik {
 
@@ -34,14 +36,6 @@ bool isFolder(const QByteArray &path)
 {
     struct stat info;
     return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// The watcher names folders by QString; a name that is no text in the user's encoding would come
-// back as other bytes, and is left unwatched (it is still read again when the chooser is shown).
-QString watchableName(const QByteArray &path)
-{
-    const QString name = QFile::decodeName(path);
-    return QFile::encodeName(name) == path ? name : QString();
 }
 
 } // namespace
@@ -72,6 +66,7 @@ FlatFolderModel::~FlatFolderModel()
 {
     // The worker lets go of the folder at its next look; nobody waits for it.
     m_reading->future().cancel();
+    unwatch();
 }
 
 void FlatFolderModel::setFolder(const QString &path)
@@ -85,9 +80,7 @@ void FlatFolderModel::setNativeFolder(const QByteArray &path)
     m_folder = path;
     freeOnWorker(std::exchange(m_rows, {}));
     endResetModel();
-    const QStringList watched = m_watcher->directories();
-    if (!watched.isEmpty())
-        m_watcher->removePaths(watched);
+    unwatch();
     m_settle.stop();
     startListing(false);
 }
@@ -188,6 +181,16 @@ void FlatFolderModel::bringIn(FolderReading &reading)
     }
 }
 
+void FlatFolderModel::unwatch()
+{
+    const QStringList watched = m_watcher->directories();
+    if (!watched.isEmpty())
+        m_watcher->removePaths(watched);
+    if (m_watchedFd >= 0)
+        ::close(m_watchedFd);
+    m_watchedFd = -1;
+}
+
 // One watch, however many entries the folder holds. It is set again after every reading: a
 // folder removed and made again is a new folder, which the old watch does not see. While the
 // folder is gone, the nearest folder above it that exists is watched instead, and its changes
@@ -195,9 +198,7 @@ void FlatFolderModel::bringIn(FolderReading &reading)
 // network file systems) is still read again whenever the chooser is shown.
 void FlatFolderModel::watch(bool readable)
 {
-    const QStringList watched = m_watcher->directories();
-    if (!watched.isEmpty())
-        m_watcher->removePaths(watched);
+    unwatch();
     QByteArray place = m_folder;
     if (!readable) {
         while (!place.isEmpty() && place != "/" && !isFolder(place)) {
@@ -205,9 +206,19 @@ void FlatFolderModel::watch(bool readable)
             place = slash > 0 ? place.left(slash) : QByteArrayLiteral("/");
         }
     }
-    const QString name = watchableName(place);
-    if (!name.isEmpty() && isFolder(place))
+    if (!isFolder(place))
+        return;
+    const QString name = QFile::decodeName(place);
+    if (QFile::encodeName(name) == place) {
         m_watcher->addPath(name);
+        return;
+    }
+    // The watcher names folders by QString, and a name that is no text in the user's encoding
+    // would come back as other bytes; the folder is watched through a descriptor of it instead,
+    // whose name in /proc the system follows to the folder.
+    m_watchedFd = ::open(place.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_watchedFd >= 0)
+        m_watcher->addPath(QStringLiteral("/proc/self/fd/%1").arg(m_watchedFd));
 }
 
 int FlatFolderModel::rowCount(const QModelIndex &parent) const

@@ -61,6 +61,7 @@ private:
     void take(FolderReading &reading);
     void bringIn(FolderReading &reading);
     void watch(bool readable);
+    void unwatch();
     void folderChanged();
 
     FolderEntries m_entries;
@@ -74,6 +75,7 @@ private:
     bool m_changedWhileListing = false;
     QFutureWatcher<FolderReading> *m_reading;
     QFileSystemWatcher *m_watcher;
+    int m_watchedFd = -1; // the folder watched by its descriptor, or -1
     QTimer m_settle;
 };
 

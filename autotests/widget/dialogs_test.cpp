@@ -434,6 +434,9 @@ void DialogsTest::namesInWindows1251ListOpenAndEnter()
     QCOMPARE(chooser.dir1()->path(), dir.path() + QStringLiteral("/Тесты"));
     QCOMPARE(chooser.dir1()->nativePath(), folder);
     QTRY_COMPARE(chooser.files(), QStringList{"Внутри.tst"});
+    // Such a folder is watched too.
+    QVERIFY(write(folder + '/' + cp1251("Позже.tst"), kTestBytes));
+    QTRY_COMPARE(chooser.files(), (QStringList{"Внутри.tst", "Позже.tst"}));
     QVERIFY(chooser.clickFile(QStringLiteral("Внутри.tst")));
     QTest::mouseClick(chooser.command1(), Qt::LeftButton);
     QCOMPARE(chooser.armed, 2);
