@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "main_window.h"
 
+#include "chooser_dialog.h"
 #include "dialogs.h"
 #include "ormik_config.h"
 #include "result_window.h"
@@ -18,6 +19,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPolygon>
 #include <QPushButton>
@@ -135,6 +138,19 @@ protected:
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
 };
 
+// The step button. The second click of a double-click is the same intent as the first, not a
+// second step: taken as one, it would skip a question the taker never saw. Qt delivers that
+// click as a double-click event, which a button otherwise treats as a fresh press; here it is
+// swallowed, so the release that follows finds the button up and clicks nothing. Presses at a
+// normal pace, the keyboard and the accessible press action are untouched.
+class StepButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
+};
+
 // -1 for a key that moves up the option group, +1 for one that moves down, 0 for any other.
 int optionDirection(const QKeyEvent &event)
 {
@@ -170,9 +186,24 @@ MainWindow::MainWindow(QWidget *parent)
     // The system neither centres nor cascades the window: it stands where it was designed to.
     setGeometry(kForm);
     setFixedSize(kForm.size());
-    fillBackground(this, kFormBack);
+    // Where the mask cuts nothing that shows, the window paints its outline itself (paintEvent)
+    // and leaves the rest of its rectangle see-through.
+    m_paintsOutline = maskLeavesPaintingToWindow();
+    if (m_paintsOutline)
+        setAttribute(Qt::WA_TranslucentBackground);
+    else
+        fillBackground(this, kFormBack);
     setCursor(QCursor(QPixmap(kCursor), kCursorHotSpot.x(), kCursorHotSpot.y()));
     buildControls();
+    if (m_paintsOutline) {
+        // Nor does the mask cut the controls that overhang the outline (the strip, the title
+        // button): each is cut to it by a mask of its own.
+        for (QWidget *control : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            const QRegion inside = outline().translated(-control->pos()) & control->rect();
+            if (inside != QRegion(control->rect()))
+                control->setMask(inside);
+        }
+    }
     setUpKeyboard();
     setText(kStartNotice);
     hideFromTaskbar(this);
@@ -260,7 +291,7 @@ void MainWindow::buildControls()
         m_options[i] = option;
     }
 
-    m_command8 = new QPushButton(kCommand8Caption, this);
+    m_command8 = new StepButton(kCommand8Caption, this);
     m_command8->setObjectName(QStringLiteral("Command8"));
     m_command8->setGeometry(kCommand8);
     setFaceColour(m_command8, QColor(kCommand8Back), ButtonEdge::Raised, false);
@@ -329,12 +360,14 @@ QRegion MainWindow::outline()
                    Qt::OddEvenFill);
 }
 
-bool MainWindow::Form_Load()
+bool MainWindow::Form_Load(const std::function<bool()> &handOver)
 {
     // The mask is in device-independent pixels, so it scales with the display as the controls do.
     setMask(outline());
     if (m_guard.acquire() != SingleInstanceGuard::Result::HeldByAnotherCopy)
         return true;
+    if (handOver && handOver())
+        return false;
     QMessageBox box(QMessageBox::Warning, kGuardTitle, kGuardText, QMessageBox::Ok);
     box.exec();
     return false;
@@ -350,6 +383,29 @@ void MainWindow::armQuestionnaire()
     // hand the focus back, the main window takes it, on the step button: Enter starts the test.
     m_command8->setFocus(Qt::OtherFocusReason);
     activateWindow();
+}
+
+QString MainWindow::openQuestionnaire(const QString &path)
+{
+    const InputChannel::OpenError error = m_channel.replace(path);
+    if (error != InputChannel::OpenError::None) {
+        const QFileInfo file(path);
+        if (!file.exists())
+            return QStringLiteral("нет такого файла");
+        if (file.isDir())
+            return QStringLiteral("это папка, а не файл теста");
+        if (error == InputChannel::OpenError::NotRegularFile)
+            return QStringLiteral("это не обычный файл");
+        if (!file.isReadable())
+            return QStringLiteral("нет права читать файл");
+        return QStringLiteral("не удаётся открыть файл");
+    }
+    // As after the chooser's confirm, which hides the chooser; it keeps its state.
+    if (QWidget *chooser = m_dialogs->chooser(); chooser && chooser->isVisible())
+        chooser->hide();
+    bringToFront(this);
+    armQuestionnaire();
+    return QString();
 }
 
 QString MainWindow::text() const
@@ -413,6 +469,14 @@ void MainWindow::repaint()
     QWidget::repaint();
 }
 
+void MainWindow::showFault(const QString &message)
+{
+    setText(message);
+    // The print button prints the verdict of the test just taken or nothing: an earlier test's
+    // verdict would pass for this one's.
+    m_lastResult.reset();
+}
+
 void MainWindow::Command1_Click() {}
 
 void MainWindow::Command2_Click()
@@ -455,9 +519,10 @@ void MainWindow::Command8_Click()
 void MainWindow::Form_MouseDown(QMouseEvent *event)
 {
     event->accept();
-    if (startSystemMove(this, event->button()))
+    if (startSystemMove(this, event->button()) != SystemMove::NotAvailable)
         return;
     m_dragging = true;
+    m_dragButton = event->button();
     m_dragOffset = event->globalPosition().toPoint() - pos();
 }
 
@@ -468,14 +533,27 @@ void MainWindow::mousePressEvent(QMouseEvent *event)
 
 void MainWindow::mouseMoveEvent(QMouseEvent *event)
 {
+    // Moving by hand follows the pointer only while the button that began it is held; a release
+    // that never reached the window (taken by a grab elsewhere) ends it too.
+    if (m_dragging && !(event->buttons() & m_dragButton))
+        m_dragging = false;
     if (m_dragging)
         move(event->globalPosition().toPoint() - m_dragOffset);
 }
 
 void MainWindow::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->buttons() == Qt::NoButton)
+    if (event->button() == m_dragButton || event->buttons() == Qt::NoButton)
         m_dragging = false;
+}
+
+void MainWindow::paintEvent(QPaintEvent *event)
+{
+    if (!m_paintsOutline)
+        return QWidget::paintEvent(event);
+    QPainter painter(this);
+    painter.setClipRegion(outline() & event->region());
+    painter.fillRect(rect(), QColor(kFormBack));
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -41,6 +42,10 @@ public:
     Dialogs &dialogs() { return *m_dialogs; }
     // What the test chooser has the main window do once it has opened a new test.
     void armQuestionnaire();
+    // Opens a test as the chooser's confirm does, for a file named on the command line or
+    // handed over by a second copy, and brings the window to the front. Returns why the file
+    // could not be opened (in Russian, for the taker), or an empty text.
+    QString openQuestionnaire(const QString &path);
     // The last verdict shown, for the print button; nothing before the first verdict.
     const std::optional<PrintedResult> &lastResult() const { return m_lastResult; }
 
@@ -56,12 +61,13 @@ public:
     bool setClipboardText(const QString &text) override;
     void showResultWindow() override;
     void repaint() override;
+    void showFault(const QString &message) override;
 
 public slots:
     // Shapes the window and runs the single-instance guard. Returns false when another copy
-    // runs: the guard's message has then been shown and dismissed, and this window must never
-    // be shown.
-    bool Form_Load();
+    // runs: `handOver` is then asked to pass the work on to it, and unless it says it did, the
+    // guard's message has been shown and dismissed. Either way this window must never be shown.
+    bool Form_Load(const std::function<bool()> &handOver = {});
     void Command1_Click();
     void Command2_Click();
     void Command3_Click();
@@ -78,6 +84,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -106,7 +113,10 @@ private:
     std::optional<PrintedResult> m_lastResult;
 
     // Moving by hand, where the window manager cannot move the window (or there is none).
+    bool m_paintsOutline = false; // see paintEvent
+
     bool m_dragging = false;
+    Qt::MouseButton m_dragButton = Qt::NoButton;
     QPoint m_dragOffset;
 };
 

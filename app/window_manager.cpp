@@ -2,6 +2,7 @@
 #include "window_manager.h"
 
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -17,6 +18,11 @@
 #endif
 
 namespace ormik {
+
+bool maskLeavesPaintingToWindow()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
 
 #ifdef ORMIK_HAVE_XCB
 namespace {
@@ -58,6 +64,66 @@ bool windowManagerSupports(xcb_connection_t *connection, xcb_atom_t protocol)
     return std::find(atoms, atoms + count, protocol) != atoms + count;
 }
 
+Reply<xcb_query_pointer_reply_t> queryPointer(xcb_connection_t *connection)
+{
+    return Reply<xcb_query_pointer_reply_t>(
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, rootOf(connection)),
+                                nullptr),
+        &std::free);
+}
+
+uint16_t buttonMask(int x11Button)
+{
+    return uint16_t(XCB_BUTTON_MASK_1 << (x11Button - 1));
+}
+
+constexpr uint32_t kMove = 8;    // _NET_WM_MOVERESIZE_MOVE
+constexpr uint32_t kCancel = 11; // _NET_WM_MOVERESIZE_CANCEL
+
+void sendMoveResize(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t moveResize,
+                    int16_t rootX, int16_t rootY, uint32_t action, int x11Button)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = moveResize;
+    message.data.data32[0] = uint32_t(rootX);
+    message.data.data32[1] = uint32_t(rootY);
+    message.data.data32[2] = action;
+    message.data.data32[3] = uint32_t(x11Button);
+    message.data.data32[4] = 1; // the request comes from an ordinary application
+    xcb_send_event(connection, false, rootOf(connection),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(connection);
+}
+
+// The window manager ends its move loop at the button's release, but only at a release that it
+// sees: a release that came before its grab (a tap whose release follows the press within a
+// millisecond or two) leaves it moving the window with no button held, until the next click.
+// While the loop runs the program sees no events, so it watches the button itself and, once
+// the button is up, asks the window manager to end the move. Where the loop has ended by
+// itself, that request finds no move and is ignored.
+void endMoveAtRelease(QWidget *widget, xcb_atom_t moveResize, int x11Button)
+{
+    constexpr int kIntervalMs = 20;
+    auto *timer = new QTimer(widget);
+    timer->setInterval(kIntervalMs);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, widget, moveResize, x11Button] {
+        if (xcb_connection_t *connection = x11Connection()) {
+            const auto pointer = queryPointer(connection);
+            if (pointer && (pointer->mask & buttonMask(x11Button)))
+                return;
+            sendMoveResize(connection, xcb_window_t(widget->winId()), moveResize, 0, 0, kCancel,
+                           x11Button);
+        }
+        timer->stop();
+        timer->deleteLater();
+    });
+    timer->start();
+}
+
 } // namespace
 
 void hideFromTaskbar(QWidget *window)
@@ -74,11 +140,13 @@ void hideFromTaskbar(QWidget *window)
     xcb_flush(connection);
 }
 
-bool startSystemMove(QWidget *window, Qt::MouseButton button)
+SystemMove startSystemMove(QWidget *window, Qt::MouseButton button)
 {
     xcb_connection_t *connection = x11Connection();
     if (!connection)
-        return window->windowHandle() && window->windowHandle()->startSystemMove();
+        return window->windowHandle() && window->windowHandle()->startSystemMove()
+                   ? SystemMove::Started
+                   : SystemMove::NotAvailable;
 
     // Qt 6.4's own request on X11 always names button 1, so a move begun with another button
     // never ends, and it gives the window manager the press in window coordinates, so the window
@@ -96,43 +164,33 @@ bool startSystemMove(QWidget *window, Qt::MouseButton button)
         x11Button = 3;
         break;
     default:
-        return false;
+        return SystemMove::NotAvailable;
     }
     const xcb_atom_t moveResize = internAtom(connection, "_NET_WM_MOVERESIZE");
     if (moveResize == XCB_ATOM_NONE || !windowManagerSupports(connection, moveResize))
-        return false;
-    const xcb_window_t root = rootOf(connection);
-    Reply<xcb_query_pointer_reply_t> pointer(
-        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr),
-        &std::free);
+        return SystemMove::NotAvailable;
+    const auto pointer = queryPointer(connection);
     if (!pointer)
-        return false;
+        return SystemMove::NotAvailable;
+    // The press is old news by the time it is handled: a button already up again starts no move.
+    if (!(pointer->mask & buttonMask(x11Button)))
+        return SystemMove::ButtonUp;
 
-    constexpr uint32_t kMove = 8; // _NET_WM_MOVERESIZE_MOVE
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = xcb_window_t(window->winId());
-    message.type = moveResize;
-    message.data.data32[0] = uint32_t(pointer->root_x);
-    message.data.data32[1] = uint32_t(pointer->root_y);
-    message.data.data32[2] = kMove;
-    message.data.data32[3] = uint32_t(x11Button);
-    message.data.data32[4] = 1; // the request comes from an ordinary application
     // The window manager grabs the pointer for its move loop, so the press's grab must go.
     xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
-    xcb_send_event(connection, false, root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char *>(&message));
-    xcb_flush(connection);
-    return true;
+    sendMoveResize(connection, xcb_window_t(window->winId()), moveResize, pointer->root_x,
+                   pointer->root_y, kMove, x11Button);
+    endMoveAtRelease(window, moveResize, x11Button);
+    return SystemMove::Started;
 }
 #else
 void hideFromTaskbar(QWidget *) {}
 
-bool startSystemMove(QWidget *window, Qt::MouseButton)
+SystemMove startSystemMove(QWidget *window, Qt::MouseButton)
 {
-    return window->windowHandle() && window->windowHandle()->startSystemMove();
+    return window->windowHandle() && window->windowHandle()->startSystemMove()
+               ? SystemMove::Started
+               : SystemMove::NotAvailable;
 }
 #endif
 

@@ -14,10 +14,20 @@ namespace ormik {
 // _NET_WM_STATE_SKIP_TASKBAR, which Qt keeps when it sets the window's state at mapping.
 void hideFromTaskbar(QWidget *window);
 
-// Hands the window to the window manager's move loop for a press of `button` that is still
-// held: the window follows the mouse until that button is released. Returns false where no
-// window manager can do it (bare X, or a button it does not know); the caller then moves the
-// window itself.
-bool startSystemMove(QWidget *window, Qt::MouseButton button);
+// Whether a window's mask only decides where it takes the mouse, not what shows of it: so on
+// Wayland, where a window that is to look cut must paint only its outline on a translucent
+// background.
+bool maskLeavesPaintingToWindow();
+
+enum class SystemMove {
+    Started,      // the window manager moves the window until the button is released
+    ButtonUp,     // the button was released before the move could start: nothing to move
+    NotAvailable, // no window manager can do it (bare X, or a button it does not know)
+};
+
+// Hands the window to the window manager's move loop for a press of `button`, only while that
+// button is still held, and sees that the loop ends when it is released, however soon. On
+// NotAvailable the caller moves the window itself.
+SystemMove startSystemMove(QWidget *window, Qt::MouseButton button);
 
 } // namespace ormik

@@ -3,6 +3,8 @@
 
 #include "verdict.h"
 
+#include <optional>
+
 namespace ormik {
 
 QuestionnaireRunner::QuestionnaireRunner(InputChannel &channel, RunnerView &view)
@@ -16,21 +18,56 @@ void QuestionnaireRunner::reset()
     m_hasScore = false;
     m_threshold1 = FieldValue();
     m_verdicts = {};
+    m_fault = Fault::None;
+}
+
+QString QuestionnaireRunner::faultMessage(Fault fault, Decimal score)
+{
+    QString why;
+    switch (fault) {
+    case Fault::None:
+        return QString();
+    case Fault::ScoreMeetsNoCondition:
+        why = QStringLiteral("набранные баллы (%1) не подходят ни к одному из его выводов")
+                  .arg(score.toString());
+        break;
+    case Fault::NoResultRecord:
+        why = QStringLiteral("перед его выводами нет записи «Ответ» с границами баллов");
+        break;
+    case Fault::NoVerdictRecord:
+        why = QStringLiteral("после записи «Ответ» в нём нет выводов");
+        break;
+    }
+    return QStringLiteral("Этот файл теста не даёт здесь вывода: %1. Автор теста может найти "
+                          "ошибку программой ormik-check.")
+        .arg(why);
+}
+
+void QuestionnaireRunner::reportFault(Fault fault)
+{
+    m_fault = fault;
+    m_view.showFault(faultMessage(fault, m_score));
+    m_view.setStepCaption(kCaptionChooseNextTest);
+    m_view.repaint();
 }
 
 void QuestionnaireRunner::step()
 {
-    if (!m_channel.isOpen())
+    if (!m_channel.isOpen() || m_fault != Fault::None)
         return;
     // The thresholds beyond the first live for one step only: a verdict record finds them only
     // when the result record was read in the same step.
-    StepThresholds thresholds;
+    std::optional<StepThresholds> thresholds;
     for (;;) {
         const QString shown = m_view.text();
         if (recordKind(shown) == RecordKind::Question)
             m_view.setStepCaption(kCaptionNextQuestion);
-        if (m_channel.atEnd())
+        if (m_channel.atEnd()) {
+            // Only a question ends a step, so a result record read in this step is the last.
+            if (recordKind(shown) == RecordKind::Result && thresholds)
+                reportFault(Fault::NoVerdictRecord);
             return;
+        }
         const TestRecord record = m_channel.readRecord();
         m_view.setText(record.field(1).text());
         // The kind is told by what the text area shows, not by the field itself.
@@ -41,8 +78,12 @@ void QuestionnaireRunner::step()
             continue;
         }
         if (kind == RecordKind::Verdict) {
-            verdictStep(record, thresholds);
-            if (m_channel.atEnd())
+            if (!thresholds) {
+                reportFault(Fault::NoResultRecord);
+                return;
+            }
+            verdictStep(record, *thresholds);
+            if (m_fault != Fault::None || m_channel.atEnd())
                 return;
             continue;
         }
@@ -73,10 +114,14 @@ void QuestionnaireRunner::verdictStep(const TestRecord &record, const StepThresh
 
     const Thresholds thresholds{m_threshold1.number(), t.t2.number(), t.t3.number(), t.t4.number(),
                                 t.t5.number()};
-    // When no condition holds, the text area keeps the verdict record's mark and that is what is
-    // handed on.
-    if (const int verdict = verdictNumber(m_score, thresholds); verdict > 0)
-        m_view.setText(m_verdicts[std::size_t(verdict - 1)].text());
+    // A score that meets no condition would leave the verdict record's own mark standing as if
+    // it were the verdict.
+    const int verdict = verdictNumber(m_score, thresholds);
+    if (verdict == 0) {
+        reportFault(Fault::ScoreMeetsNoCondition);
+        return;
+    }
+    m_view.setText(m_verdicts[std::size_t(verdict - 1)].text());
 
     m_view.setClipboardText(m_view.text());
     m_view.setStepCaption(kCaptionChooseNextTest);

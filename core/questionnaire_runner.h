@@ -26,19 +26,36 @@ public:
     virtual bool setClipboardText(const QString &text) = 0;
     virtual void showResultWindow() = 0;
     virtual void repaint() = 0;
+    // Tells the taker that the open test file gives no verdict, in place of one: never on the
+    // clipboard, in the result window or on paper.
+    virtual void showFault(const QString &message) = 0;
 };
 
 // The step that each press of the step button runs, and the state kept between steps.
 class QuestionnaireRunner {
 public:
+    // Ways a test file can end without a verdict. The runner tells the taker instead of
+    // handing on something that is not one.
+    enum class Fault {
+        None,
+        ScoreMeetsNoCondition, // the score lies in a gap between the verdicts' bands
+        NoResultRecord,        // a verdict record with no result record right before it
+        NoVerdictRecord,       // the file ends right after its result record
+    };
+
     QuestionnaireRunner(InputChannel &channel, RunnerView &view);
 
     // Shows the next question, scoring the answer chosen to the previous one; at the result and
-    // verdict records it selects the verdict. Does nothing while no test is open.
+    // verdict records it selects the verdict. Does nothing while no test is open, and nothing
+    // more once the test has shown a fault.
     void step();
 
-    // A new test starts from zero: no score, no thresholds, no verdicts carried over.
+    // A new test starts from zero: no score, no thresholds, no verdicts carried over, no fault.
     void reset();
+
+    Fault fault() const { return m_fault; }
+    // What the taker reads for a fault; `score` is named where the fault is about it.
+    static QString faultMessage(Fault fault, Decimal score);
 
     bool hasScore() const { return m_hasScore; }
     Decimal score() const { return m_score; }
@@ -51,6 +68,7 @@ private:
     };
     void questionStep(const TestRecord &record);
     void verdictStep(const TestRecord &record, const StepThresholds &thresholds);
+    void reportFault(Fault fault);
 
     InputChannel &m_channel;
     RunnerView &m_view;
@@ -58,6 +76,7 @@ private:
     bool m_hasScore = false;
     FieldValue m_threshold1;
     std::array<FieldValue, 4> m_verdicts;
+    Fault m_fault = Fault::None;
 };
 
 } // namespace ormik

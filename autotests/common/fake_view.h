@@ -17,6 +17,7 @@ public:
     int resultWindowShows = 0;
     QString resultWindowText;
     int repaints = 0;
+    QStringList faults; // every fault message shown, in order
 
     QString text() const override { return shown; }
     void setText(const QString &text) override { shown = text; }
@@ -39,4 +40,9 @@ public:
         resultWindowText = clipboard; // the result window reads the clipboard
     }
     void repaint() override { ++repaints; }
+    void showFault(const QString &message) override
+    {
+        faults << message;
+        shown = message; // the main window shows it in the text area
+    }
 };

@@ -109,8 +109,15 @@ def take_test(session, observer, main, test, digits, what):
     check(len(digits) <= len(test.questions), f"{what}: {len(digits)} answers for "
           f"{len(test.questions)} questions")
 
+    # Two clicks on the step button closer together than the double-click interval (Qt's 400 ms)
+    # are a double-click, which takes one step; so a press follows the one before at a pace a
+    # person keeps.
+    last_press = [0.0]
+
     def step(expected, after):
+        time.sleep(max(0.0, last_press[0] + 0.5 - time.monotonic()))
         session.click(main, *places.COMMAND8)
+        last_press[0] = time.monotonic()
         if expected is None:
             return
         if observer.app:

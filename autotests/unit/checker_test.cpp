@@ -337,7 +337,9 @@ void CheckerTest::bandsAgreeWithTheRunner()
         }
         const int verdict = verdictNumber(runner.score(), t);
         const QString expected =
-            verdict == 0 ? kVerdictMark : br.verdicts[std::size_t(verdict - 1)];
+            verdict == 0 ? QuestionnaireRunner::faultMessage(
+                               QuestionnaireRunner::Fault::ScoreMeetsNoCondition, runner.score())
+                         : br.verdicts[std::size_t(verdict - 1)];
         QCOMPARE(view.shown, expected);
         reached.insert(runner.score());
         verdicts.insert(verdict);

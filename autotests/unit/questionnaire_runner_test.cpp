@@ -8,6 +8,8 @@
 
 using namespace ormik;
 
+Q_DECLARE_METATYPE(ormik::QuestionnaireRunner::Fault)
+
 namespace {
 
 QString q(const QString &question, const QString &p1, const QString &p2, const QString &p3)
@@ -64,10 +66,10 @@ private slots:
     void verdictBands();
     void questionShowsItsAnswers();
     void noOptionEverSelected();
-    void stalledAfterResultRecord();
+    void faultyFiles_data();
+    void faultyFiles();
     void pressesAfterTheVerdict();
     void recordsAfterTheVerdict();
-    void verdictWithoutResultRecordInTheStep();
     void closedChannelChangesNothing();
     void emptyFileSetsOnlyTheCaption();
     void clipboardFailureStillShowsVerdict();
@@ -163,8 +165,6 @@ void QuestionnaireRunnerTest::verdictBands_data()
     QTest::newRow("far above") << meeting << "100"
                                << "v4";
     const QString gapped = "10,15,20,25,30";
-    QTest::newRow("a score in a gap gets no verdict") << gapped << "12"
-                                                      << "Теперь можно нажать Ответ";
     QTest::newRow("above threshold 2 with condition 3 failing") << gapped << "22"
                                                                 << "v2";
     QTest::newRow("above threshold 4") << gapped << "27"
@@ -208,18 +208,79 @@ void QuestionnaireRunnerTest::noOptionEverSelected()
     QCOMPARE(run.view.shown, QStringLiteral("v1"));
 }
 
-void QuestionnaireRunnerTest::stalledAfterResultRecord()
+void QuestionnaireRunnerTest::faultyFiles_data()
 {
-    Run run(q("Q1", "0", "0", "0") + result("1", "1", "2", "2", "3"));
-    run.press({-1, 0});
-    QCOMPARE(run.view.shown, QStringLiteral("Ответ"));
-    QCOMPARE(run.view.stepCaption, QStringLiteral("Следующий вопрос"));
-    QCOMPARE(run.view.selected, 0);
-    run.view.stepCaption = "marker";
-    run.runner.step();
-    QCOMPARE(run.view.shown, QStringLiteral("Ответ"));
-    QCOMPARE(run.view.stepCaption, QStringLiteral("marker"));
+    using Fault = QuestionnaireRunner::Fault;
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QList<int>>("selections");
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QString>("named"); // what the message must name besides the common words
+
+    QTest::newRow("a score in a gap between the bands")
+        << scoring("12", "10,15,20,25,30") << QList<int>{-1, 0, -1} << Fault::ScoreMeetsNoCondition
+        << "(12)";
+    QTest::newRow("a decimal score in a gap is named as it adds up")
+        << scoring("0.5", "0,1,2,3,4") << QList<int>{-1, 0, -1} << Fault::ScoreMeetsNoCondition
+        << "(0.5)";
+    QTest::newRow("a gap, and records after the verdict record are not read")
+        << scoring("12", "10,15,20,25,30") + q("Лишний", "1", "1", "1")
+        << QList<int>{-1, 0, -1, 0, 0} << Fault::ScoreMeetsNoCondition << "(12)";
+    QTest::newRow("a verdict record with no result record in the file")
+        << q("Q1", "0", "0", "0") + kVerdicts << QList<int>{-1, 0} << Fault::NoResultRecord
+        << "«Ответ»";
+    QTest::newRow("a question between the result record and the verdict record")
+        << q("Q1", "0", "0", "0") + result("5", "5", "10", "10", "20") + q("Q2", "0", "0", "0") +
+               kVerdicts
+        << QList<int>{-1, -1, -1} << Fault::NoResultRecord << "«Ответ»";
+    QTest::newRow("the file ends after its result record")
+        << q("Q1", "0", "0", "0") + result("1", "1", "2", "2", "3") << QList<int>{-1, 0}
+        << Fault::NoVerdictRecord << "«Ответ»";
+    QTest::newRow("only a result record")
+        << result("1", "1", "2", "2", "3") << QList<int>{-1} << Fault::NoVerdictRecord << "«Ответ»";
+}
+
+// A file that gives no verdict says so in the text area and hands nothing on as a verdict: the
+// clipboard keeps what it held and the result window stays closed. Later presses change nothing.
+void QuestionnaireRunnerTest::faultyFiles()
+{
+    using Fault = QuestionnaireRunner::Fault;
+    QFETCH(QString, file);
+    QFETCH(QList<int>, selections);
+    QFETCH(Fault, fault);
+    QFETCH(QString, named);
+
+    Run run(file);
+    run.view.clipboard = "older text";
+    run.press(selections);
+    QCOMPARE(run.runner.fault(), fault);
+    QCOMPARE(run.view.faults.size(), 1);
+    const QString message = run.view.faults.first();
+    QCOMPARE(run.view.shown, message);
+    QVERIFY2(message.startsWith("Этот файл теста не даёт здесь вывода: "), qPrintable(message));
+    QVERIFY2(message.contains(named), qPrintable(message));
+    QVERIFY2(message.contains("ormik-check"), qPrintable(message));
+    QCOMPARE(message, QuestionnaireRunner::faultMessage(fault, run.runner.score()));
+    QCOMPARE(run.view.clipboard, QStringLiteral("older text"));
     QCOMPARE(run.view.resultWindowShows, 0);
+    QCOMPARE(run.view.stepCaption, QStringLiteral("Выберите следующий тест"));
+    QVERIFY(run.view.repaints >= 1);
+
+    run.view.stepCaption = "marker";
+    run.press({0, -1});
+    QCOMPARE(run.view.shown, message);
+    QCOMPARE(run.view.stepCaption, QStringLiteral("marker"));
+    QCOMPARE(run.view.faults.size(), 1);
+    QCOMPARE(run.view.clipboard, QStringLiteral("older text"));
+
+    // A new test starts free of the fault.
+    run.runner.reset();
+    QCOMPARE(run.runner.fault(), Fault::None);
+    run.channel.close();
+    QVERIFY(run.channel.open(fixtures::buffer(fixtures::cp1251(scoring("5", "10,10,20,20,30"))),
+                             "b") == InputChannel::OpenError::None);
+    run.press({-1, 0, -1});
+    QCOMPARE(run.view.shown, QStringLiteral("v1"));
+    QCOMPARE(run.view.clipboard, QStringLiteral("v1"));
 }
 
 void QuestionnaireRunnerTest::pressesAfterTheVerdict()
@@ -231,11 +292,6 @@ void QuestionnaireRunnerTest::pressesAfterTheVerdict()
     QCOMPARE(verdictShown.view.stepCaption, QStringLiteral("Следующий вопрос"));
     QCOMPARE(verdictShown.view.shown, QStringLiteral("v4"));
     QCOMPARE(verdictShown.view.resultWindowShows, 1);
-
-    Run noVerdict(scoring("12", "10,15,20,25,30"));
-    noVerdict.press({-1, 0, -1, -1});
-    QCOMPARE(noVerdict.view.stepCaption, QStringLiteral("Выберите следующий тест"));
-    QCOMPARE(noVerdict.view.resultWindowShows, 1);
 }
 
 void QuestionnaireRunnerTest::recordsAfterTheVerdict()
@@ -247,16 +303,6 @@ void QuestionnaireRunnerTest::recordsAfterTheVerdict()
     QCOMPARE(run.view.clipboard, QStringLiteral("v1"));
     QCOMPARE(run.view.stepCaption, QStringLiteral("Следующий вопрос"));
     QCOMPARE(run.runner.score().toString(), QStringLiteral("9"));
-}
-
-void QuestionnaireRunnerTest::verdictWithoutResultRecordInTheStep()
-{
-    Run run(q("Q1", "0", "0", "0") + result("5", "5", "10", "10", "20") + q("Q2", "0", "0", "0") +
-            kVerdicts);
-    run.press({-1, -1, -1});
-    QCOMPARE(run.runner.threshold1().text(), QStringLiteral("5"));
-    // threshold1 carries over, the others are gone: 0 < 5 gives v1, and 0 >= 0 then gives v4.
-    QCOMPARE(run.view.shown, QStringLiteral("v4"));
 }
 
 void QuestionnaireRunnerTest::closedChannelChangesNothing()

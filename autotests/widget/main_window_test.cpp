@@ -83,6 +83,8 @@ private slots:
     void resultWindowKeepsItsTextBoxInPlace();
     void printsTheLastVerdict();
     void printsOnePageOfAnEndlessVerdict();
+    void faultyTestGivesNoVerdict();
+    void doubleClickTakesOneStep();
 
 private:
     template <typename T = QWidget> T *control(const QString &name)
@@ -90,7 +92,7 @@ private:
         return name == QLatin1String("Form1") ? qobject_cast<T *>(m_form.get())
                                               : m_form->findChild<T *>(name);
     }
-    void openTest();
+    void openTest(const QString &file = kTest);
     void press(const QString &name);
 
     std::unique_ptr<MainWindow> m_form;
@@ -323,10 +325,10 @@ void MainWindowTest::textComesBackUnchanged()
     QVERIFY(m_form->text().endsWith(u'z'));
 }
 
-void MainWindowTest::openTest()
+void MainWindowTest::openTest(const QString &file)
 {
     m_form->channel().close();
-    QCOMPARE(m_form->channel().open(fixtures::buffer(fixtures::cp1251(kTest)), "t.tst"),
+    QCOMPARE(m_form->channel().open(fixtures::buffer(fixtures::cp1251(file)), "t.tst"),
              InputChannel::OpenError::None);
     m_form->armQuestionnaire();
 }
@@ -432,6 +434,79 @@ void MainWindowTest::printsOnePageOfAnEndlessVerdict()
     QCOMPARE(text.count(u'\f'), 1);
     QVERIFY(text.contains(QStringLiteral("строка 1\n")));
     QVERIFY(!text.contains(QStringLiteral("строка 300")));
+}
+
+// After a good test, a test whose score falls between the bands: the taker reads why there is no
+// verdict, and neither the clipboard, nor the result window, nor the print button passes the
+// earlier verdict or the verdict record's mark off as this test's verdict.
+void MainWindowTest::faultyTestGivesNoVerdict()
+{
+    openTest();
+    press("Command8");
+    press("Check1");
+    press("Command8");
+    press("Command8");
+    QCOMPARE(m_form->text(), QStringLiteral("Итог 2"));
+    QVERIFY(m_form->lastResult());
+    ResultWindow *window = ResultWindow::shared();
+    QVERIFY(window);
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    openTest(QString(kTest).replace(QStringLiteral("5,10,15,15,25"),
+                                    QStringLiteral("5,100,200,300,400")));
+    press("Command8");
+    press("Check1");
+    press("Command8");
+    press("Command8");
+    const QString shown = control<QPlainTextEdit>(QStringLiteral("Text1"))->toPlainText();
+    QVERIFY2(shown.startsWith(QStringLiteral("Этот файл теста не даёт здесь вывода")),
+             qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("(10)")) &&
+                 shown.contains(QStringLiteral("ormik-check")),
+             qPrintable(shown));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Итог 2"));
+    QVERIFY(openResultWindows().isEmpty());
+    QVERIFY(!m_form->lastResult());
+    QCOMPARE(control<QPushButton>(QStringLiteral("Command8"))->text(),
+             QStringLiteral("Выберите следующий тест"));
+}
+
+// A double-click on the step button is one step; a click at a normal pace after it, Space, Enter
+// and the accessible press action each take one step more.
+void MainWindowTest::doubleClickTakesOneStep()
+{
+    auto *step = control<QPushButton>(QStringLiteral("Command8"));
+    openTest(QStringLiteral("\"Вопрос 1\",\"А\",1,\"Б\",2,\"В\",3\r\n"
+                            "\"Вопрос 2\",\"А\",1,\"Б\",2,\"В\",3\r\n"
+                            "\"Вопрос 3\",\"А\",1,\"Б\",2,\"В\",3\r\n"
+                            "\"Вопрос 4\",\"А\",1,\"Б\",2,\"В\",3\r\n"
+                            "\"Вопрос 5\",\"А\",1,\"Б\",2,\"В\",3\r\n"
+                            "\"Вопрос 6\",\"А\",1,\"Б\",2,\"В\",3\r\n"));
+    const QPoint at(step->width() - 10, 10);
+    // As Qt delivers a double-click: press, release, double-click, release.
+    QTest::mouseClick(step, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(step, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(step, Qt::LeftButton, {}, at);
+    QCOMPARE(m_form->text(), QStringLiteral("Вопрос 1"));
+    QVERIFY(!step->isDown());
+
+    QTest::mouseClick(step, Qt::LeftButton, {}, at);
+    QCOMPARE(m_form->text(), QStringLiteral("Вопрос 2"));
+    step->setFocus();
+    QTest::keyClick(step, Qt::Key_Space);
+    QCOMPARE(m_form->text(), QStringLiteral("Вопрос 3"));
+    QTest::keyClick(step, Qt::Key_Return);
+    QCOMPARE(m_form->text(), QStringLiteral("Вопрос 4"));
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(step);
+    QVERIFY(accessible && accessible->actionInterface());
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(m_form->text(), QStringLiteral("Вопрос 5")); // an animated click, a moment later
+    // A second double-click later is again one step.
+    QTest::mouseClick(step, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(step, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(step, Qt::LeftButton, {}, at);
+    QCOMPARE(m_form->text(), QStringLiteral("Вопрос 6"));
 }
 
 void MainWindowTest::hugeFieldIsShownCutButKeptWhole()
