@@ -65,6 +65,7 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
 
     const auto reader = reporter.figures.find("BM_Reader");
+    const auto values = reporter.figures.find("BM_ReaderValues");
     const auto baseline = reporter.figures.find("BM_MemchrLines");
     const auto step = reporter.figures.find("BM_Step");
     const auto end = reporter.figures.end();
@@ -76,11 +77,18 @@ int main(int argc, char **argv)
     if (reader != end && baseline != end && baseline->second.bytesPerSecond > 0) {
         const double r = reader->second.bytesPerSecond;
         const double b = baseline->second.bytesPerSecond;
-        std::printf("reader %.0f MB/s, memchr line split %.0f MB/s, ratio %.3f (target >= 0.25)\n",
+        std::printf("reader, fields taken, %.0f MB/s, memchr line split %.0f MB/s, ratio %.3f "
+                    "(target >= 0.30)\n",
                     r / 1e6, b / 1e6, r / b);
         summary << "reader_bytes_per_second=" << r << "\n"
                 << "baseline_bytes_per_second=" << b << "\n"
                 << "reader_ratio=" << r / b << "\n";
+        if (values != end) {
+            const double v = values->second.bytesPerSecond;
+            std::printf("reader, fields taken as values, %.0f MB/s, ratio %.3f\n", v / 1e6, v / b);
+            summary << "reader_values_bytes_per_second=" << v << "\n"
+                    << "reader_values_ratio=" << v / b << "\n";
+        }
     }
     if (step != end) {
         std::printf("one step %.0f ns (target < 2000 ns)\n", step->second.nanoseconds);

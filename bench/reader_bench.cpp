@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reader throughput against the cheapest thing any reader must do: find the line ends.
+#include "input_channel.h"
 #include "questionnaire_generator.h"
-#include "record_reader.h"
 
 #include <QBuffer>
 
@@ -20,8 +20,36 @@ const QByteArray &testBytes()
     return bytes;
 }
 
-// Every record, every field decoded to text and numbers parsed, as the runner gets them.
-void BM_Reader(benchmark::State &state)
+// Every field taken: the question and the answers as texts, the points as numbers for the score.
+// Views, as a caller that reads every field of many records takes them.
+Q_ALWAYS_INLINE void takeViews(const ormik::TestRecord &record)
+{
+    for (const int text : {1, 2, 4, 6}) {
+        QStringView shown = record.textView(text);
+        benchmark::DoNotOptimize(shown);
+    }
+    for (const int number : {3, 5, 7}) {
+        ormik::Decimal points = record.number(number);
+        benchmark::DoNotOptimize(points);
+    }
+}
+
+// The same fields as values, as the runner takes them for the window: a text of its own for each
+// control.
+Q_ALWAYS_INLINE void takeValues(const ormik::TestRecord &record)
+{
+    for (const int text : {1, 2, 4, 6}) {
+        QString shown = record.field(text).text();
+        benchmark::DoNotOptimize(shown);
+    }
+    for (const int number : {3, 5, 7}) {
+        ormik::Decimal points = record.field(number).number();
+        benchmark::DoNotOptimize(points);
+    }
+}
+
+// Every record of the 64 MB buffer through the channel, every field taken by `take`.
+template <void (*take)(const ormik::TestRecord &)> void readAll(benchmark::State &state)
 {
     const QByteArray &bytes = testBytes();
     qint64 records = 0;
@@ -36,15 +64,26 @@ void BM_Reader(benchmark::State &state)
             return;
         }
         while (!channel.atEnd()) {
-            ormik::TestRecord record = channel.readRecord();
-            benchmark::DoNotOptimize(record);
+            const ormik::TestRecord record = channel.readRecord();
+            take(record);
             ++records;
         }
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
     state.counters["records"] = double(records) / double(state.iterations());
 }
+
+void BM_Reader(benchmark::State &state)
+{
+    readAll<takeViews>(state);
+}
 BENCHMARK(BM_Reader)->Unit(benchmark::kMillisecond);
+
+void BM_ReaderValues(benchmark::State &state)
+{
+    readAll<takeValues>(state);
+}
+BENCHMARK(BM_ReaderValues)->Unit(benchmark::kMillisecond);
 
 void BM_MemchrLines(benchmark::State &state)
 {

@@ -51,8 +51,10 @@ void BM_Step(benchmark::State &state)
         option = (option + 1) % 3;
         runner.step();
     }
-    if (!runner.hasScore())
-        state.SkipWithError("the runner never scored an answer");
+    // The question step scores the selected answer and then clears the selection; points of 0
+    // are common, so the score itself cannot tell.
+    if (view.selected != -1)
+        state.SkipWithError("the last step ran no question step");
 }
 BENCHMARK(BM_Step)->Unit(benchmark::kNanosecond);
 

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cp1251.h"
 
+#include "field_index.h"
+
 #include <bit>
 
 #ifdef __SSE2__
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace ormik {
@@ -89,6 +91,47 @@ Q_ALWAYS_INLINE bool decodeBlock(const unsigned char *src, char16_t *out)
     return Q_LIKELY(others == 0) || lookUp(src, out, others);
 }
 
+// Sixteen bytes widened to their characters, for the bytes of ASCII and А..я; ё and Ё, the letters
+// outside А..я that Russian text has most, are put in place here rather than looked up.
+__attribute__((target("avx2"))) inline __m256i widenAvx2(__m256i w)
+{
+    const __m256i letter =
+        _mm256_add_epi16(w, _mm256_and_si256(_mm256_cmpgt_epi16(w, _mm256_set1_epi16(0x7F)),
+                                             _mm256_set1_epi16(0x0410 - 0xC0)));
+    const __m256i yo = _mm256_blendv_epi8(letter, _mm256_set1_epi16(0x0451),
+                                          _mm256_cmpeq_epi16(w, _mm256_set1_epi16(0xB8)));
+    return _mm256_blendv_epi8(yo, _mm256_set1_epi16(0x0401),
+                              _mm256_cmpeq_epi16(w, _mm256_set1_epi16(0xA8)));
+}
+
+// The same 32 bytes at a time, where the processor has AVX2. For 32 bytes or more.
+__attribute__((target("avx2"))) bool decodeAvx2(const unsigned char *src, std::size_t size,
+                                                char16_t *out)
+{
+    const __m256i letters = _mm256_set1_epi8(char(0xC0));
+    bool defined = true;
+    for (std::size_t i = 0;; i += 32) {
+        // As with 16 bytes, the last block may overlap the one before it.
+        if (i + 32 > size)
+            i = size - 32;
+        const __m256i low =
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i)));
+        const __m256i high =
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i + 16)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), widenAvx2(low));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i + 16), widenAvx2(high));
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + i));
+        const __m256i yos = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(char(0xB8))),
+                                            _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(char(0xA8))));
+        const unsigned others = unsigned(
+            _mm256_movemask_epi8(_mm256_andnot_si256(yos, _mm256_cmpgt_epi8(letters, bytes))));
+        if (others != 0)
+            defined &= lookUp(src + i, out + i, others);
+        if (i + 32 == size)
+            return defined;
+    }
+}
+
 } // namespace
 #endif
 
@@ -97,6 +140,8 @@ bool decodeCp1251(const char *data, std::size_t size, char16_t *out)
     const auto *src = reinterpret_cast<const unsigned char *>(data);
     bool defined = true;
 #ifdef __SSE2__
+    if (size >= 32 && fieldindex::path() == fieldindex::Path::Avx2)
+        return decodeAvx2(src, size, out);
     if (size >= 16) {
         std::size_t i = 0;
         for (; i + 16 <= size; i += 16)

@@ -15,7 +15,6 @@ QuestionnaireRunner::QuestionnaireRunner(InputChannel &channel, RunnerView &view
 void QuestionnaireRunner::reset()
 {
     m_score = Decimal();
-    m_hasScore = false;
     m_threshold1 = FieldValue();
     m_verdicts = {};
     m_fault = Fault::None;
@@ -55,6 +54,9 @@ void QuestionnaireRunner::step()
 {
     if (!m_channel.isOpen() || m_fault != Fault::None)
         return;
+    // However many records this press takes in, it reads a bounded number of bytes, so the
+    // window answers again within a moment on any file.
+    m_channel.startAllowance();
     // The thresholds beyond the first live for one step only: a verdict record finds them only
     // when the result record was read in the same step.
     std::optional<StepThresholds> thresholds;
@@ -99,10 +101,8 @@ void QuestionnaireRunner::questionStep(const TestRecord &record)
     // Setting the captions keeps the selection, so the answer chosen to the previous question is
     // scored with the points of the record just read.
     for (int option = 0; option < 3; ++option) {
-        if (m_view.isOptionSelected(option)) {
+        if (m_view.isOptionSelected(option))
             m_score += record.field(3 + 2 * option).number();
-            m_hasScore = true;
-        }
     }
     m_view.clearOptionSelection();
 }

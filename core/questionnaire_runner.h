@@ -57,7 +57,6 @@ public:
     // What the taker reads for a fault; `score` is named where the fault is about it.
     static QString faultMessage(Fault fault, Decimal score);
 
-    bool hasScore() const { return m_hasScore; }
     Decimal score() const { return m_score; }
     const FieldValue &threshold1() const { return m_threshold1; }
     const FieldValue &verdict(int number) const { return m_verdicts.at(std::size_t(number - 1)); }
@@ -73,7 +72,6 @@ private:
     InputChannel &m_channel;
     RunnerView &m_view;
     Decimal m_score;
-    bool m_hasScore = false;
     FieldValue m_threshold1;
     std::array<FieldValue, 4> m_verdicts;
     Fault m_fault = Fault::None;

@@ -1,93 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "decimal.h"
+#include "field_value.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <array>
 #include <memory>
 
 class QIODevice;
 
 namespace ormik {
-
-// One field as read from a test file: nothing, a number or a text.
-class FieldValue {
-public:
-    enum class Kind { Empty, Number, Text };
-
-    FieldValue() = default;
-    static FieldValue fromText(QString text);
-    // A number keeps the text it was written as, so that it shows on screen exactly so.
-    static FieldValue fromNumber(Decimal number, QString written);
-
-    Kind kind() const { return m_kind; }
-    bool isEmpty() const { return m_kind == Kind::Empty; }
-    bool isNumber() const { return m_kind == Kind::Number; }
-    bool isText() const { return m_kind == Kind::Text; }
-
-    // What a control shows: empty for an empty field, a number as written. The fields of a record
-    // share one decoded string, so this copies the field's part of it; only a field that is the
-    // whole string comes without a copy.
-    QString text() const;
-    QStringView textView() const { return QStringView(m_shared).sliced(m_offset, m_size); }
-    // What sums and comparisons use: empty fields and texts count as 0.
-    Decimal number() const { return m_number; }
-
-    friend bool operator==(const FieldValue &a, const FieldValue &b)
-    {
-        return a.m_kind == b.m_kind && a.m_number == b.m_number && a.textView() == b.textView();
-    }
-
-private:
-    friend class TestRecord;
-    FieldValue(Kind kind, Decimal number, QString shared, qsizetype offset, qsizetype size);
-
-    Kind m_kind = Kind::Empty;
-    // The text is m_size characters of m_shared from m_offset on.
-    QString m_shared;
-    qsizetype m_offset = 0;
-    qsizetype m_size = 0;
-    Decimal m_number;
-};
-
-// A record is always seven fields; a record cut short by the end of the file has empty fields.
-class TestRecord {
-public:
-    static constexpr int kFieldCount = 7;
-
-    // Fields are numbered 1 to 7, as test authors count them.
-    FieldValue field(int number) const
-    {
-        return m_pieces.at(std::size_t(number - 1)).value(m_text);
-    }
-    std::array<FieldValue, kFieldCount> fields() const;
-
-    friend bool operator==(const TestRecord &a, const TestRecord &b)
-    {
-        return a.fields() == b.fields();
-    }
-
-private:
-    friend class RecordReader;
-
-    // A field as the record keeps it. The texts of all seven lie in one string, so that a record
-    // is one reference to count rather than one for each field, and field() makes the value.
-    // Kept small: every record starts as seven cleared pieces.
-    struct Piece {
-        FieldValue::Kind kind = FieldValue::Kind::Empty;
-        bool digit = false; // one digit, whose text is a shared constant: that digit is `offset`
-        qint32 offset = 0;  // a record holds less than 2^31 characters: seven capped fields
-        qint32 size = 0;
-        Decimal number;
-        FieldValue value(const QString &text) const;
-    };
-
-    QString m_text;
-    std::array<Piece, kFieldCount> m_pieces;
-};
 
 // Where and how one field was found; the checker for test authors reports from this.
 struct FieldInfo {
@@ -106,20 +29,31 @@ struct FieldInfo {
 
 // Streaming reader of test-file fields, on any readable and seekable device. Memory use stays
 // bounded whatever the input: a field keeps at most kMaxFieldBytes, the rest is read and dropped.
+// Time stays bounded too: one record (seven fields, counted from the first read) consumes at most
+// kMaxRecordBytes, and the end test looks no further ahead than that; whatever lies beyond is
+// taken for the end of the file. A test of a few hundred kilobytes is a large one and seven fields
+// at their cap are 7 MiB, so no real test meets the bound, while the hole of a sparse file of a
+// terabyte, which reads at some 500 MB/s, costs one step a few tens of milliseconds.
 class RecordReader {
 public:
     static constexpr qsizetype kMaxFieldBytes = 1024 * 1024;
+    static constexpr qint64 kMaxRecordBytes = 16 * 1024 * 1024;
+    static_assert(kMaxRecordBytes > 7 * kMaxFieldBytes);
 
     explicit RecordReader(QIODevice *device);
     ~RecordReader();
     RecordReader(const RecordReader &) = delete;
     RecordReader &operator=(const RecordReader &) = delete;
 
-    // True when only blanks and line ends are left. Looks ahead without consuming, so that blank
-    // lines between records still shift the records after them.
+    // True when only blanks, line ends, Ctrl-Z and NUL bytes are left (or nothing within
+    // kMaxRecordBytes but those); they are then dropped, and the reader stays at its end. Else
+    // looks ahead without consuming, so that blank lines between records still shift the records
+    // after them.
     bool atEnd();
     FieldInfo readField();
     TestRecord readRecord();
+    // The records read from here on share one allowance, until the next call (InputChannel).
+    void startAllowance();
 
     bool isUtf8() const { return m_utf8; }
     bool hadReadError() const { return m_readError; }
@@ -139,7 +73,10 @@ private:
 
     void appendContent(const char *data, qsizetype size, FieldInfo &info);
     void countLines(const char *data, qsizetype size);
-    bool blankToEndOfDevice();
+    bool trailingToEndOfDevice();
+    // Called before each field: the first of a record starts the record's allowance of bytes.
+    void startField();
+    void finish();
     Piece readPiece(FieldInfo &info, QString &text);
     Piece decodePiece(bool quoted, const char *data, qsizetype size, FieldInfo &info,
                       QString &text);
@@ -157,46 +94,22 @@ private:
     qint64 m_line = 1;
     qint64 m_lineStart = 0;
     qint64 m_knownNonBlankAt = -1;
+    qint64 m_recordStart = 0; // where the record being read, or the allowance, began
+    bool m_sharedAllowance = false;
+    int m_fieldInRecord = 0; // fields of it read so far
     QByteArray m_content;
     qsizetype m_lastRecordSize = 0;
-    QString m_text; // what the last record read in one go decoded to
-};
-
-// The one test channel of the program: closed, or open on one test file for forward reading.
-class InputChannel {
-public:
-    enum class OpenError { None, AlreadyOpen, NotRegularFile, CannotOpen };
-
-    InputChannel();
-    ~InputChannel();
-    InputChannel(const InputChannel &) = delete;
-    InputChannel &operator=(const InputChannel &) = delete;
-
-    // Folders, FIFOs and devices are refused without blocking, so a hostile entry named "*.tst"
-    // never freezes the program.
-    OpenError open(const QString &path);
-    // Opens on a device that the channel then owns, such as an in-memory buffer.
-    OpenError open(std::unique_ptr<QIODevice> device, const QString &name);
-    // Opens `path` whether or not the channel is open; only when that succeeds does the test open
-    // before it close. A failed replace leaves the channel exactly as it was.
-    OpenError replace(const QString &path);
-    // The same by the bytes the system gave for the path, so that a name in an old encoding opens
-    // too; `name` is what fileName() then says.
-    OpenError replace(const QByteArray &nativePath, const QString &name);
-    void close();
-    bool isOpen() const { return m_reader != nullptr; }
-    QString fileName() const { return m_name; }
-
-    // A closed channel has nothing left to read.
-    bool atEnd();
-    TestRecord readRecord();
-
-private:
-    static OpenError openFile(const QByteArray &nativePath, std::unique_ptr<QIODevice> &device);
-
-    std::unique_ptr<QIODevice> m_device;
-    std::unique_ptr<RecordReader> m_reader;
-    QString m_name;
+    // The index of the chunk from m_indexOrigin on, and the first of its positions not yet read;
+    // valid while m_indexed.
+    std::unique_ptr<quint32[]> m_index;
+    qsizetype m_indexOrigin = 0;
+    qsizetype m_indexCount = 0;
+    qsizetype m_indexAt = 0;
+    bool m_indexed = false;
+    bool m_inOnePiece = true; // records of this chunk may still be read in one piece
 };
 
 } // namespace ormik
+
+// Every caller of the reader wants the channel that owns it.
+#include "input_channel.h"

@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The reader on arbitrary bytes. Besides the sanitizers' findings, a difference between two reads
-// of the same bytes is a finding: once through the test channel as the runner reads, once field by
-// field on a device that hands out the bytes a few at a time, so that every field, quote and line
-// end also meets a chunk boundary.
+// The reader on arbitrary bytes. Besides the sanitizers' findings, a difference between reads of
+// the same bytes is a finding: through the test channel as the runner reads, once with each way of
+// indexing a record's structure that the processor has (scalar, SSE2, AVX2), and field by field on
+// a device that hands out the bytes a few at a time, so that every field, quote and line end also
+// meets a chunk boundary. The index itself is held against a byte-by-byte one.
+#include "../autotests/common/plain_index.h"
+#include "../autotests/common/short_reads.h"
+
 #include "decimal.h"
+#include "field_index.h"
+#include "input_channel.h"
 #include "record_reader.h"
 
 #include <QBuffer>
@@ -18,22 +24,6 @@
 using namespace ormik;
 
 namespace {
-
-// Every read is short, the first one included, so chunk ends and a byte order mark split across
-// reads meet every part of the reader.
-class TrickleDevice : public QBuffer {
-public:
-    explicit TrickleDevice(qint64 limit) : m_limit(limit) {}
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        return QBuffer::readData(data, qMin(maxSize, m_limit));
-    }
-
-private:
-    qint64 m_limit;
-};
 
 [[noreturn]] void fail(const char *what)
 {
@@ -92,6 +82,46 @@ bool sameInfo(const FieldInfo &a, const FieldInfo &b)
            a.textAfterQuote == b.textAfterQuote;
 }
 
+// Through the test channel, as the runner reads; each record's accessors agree with its values.
+std::vector<TestRecord> readRecords(const QByteArray &bytes, Decimal &score)
+{
+    InputChannel channel;
+    check(channel.open(openBuffer(std::make_unique<QBuffer>(), bytes), QStringLiteral("fuzz")) ==
+              InputChannel::OpenError::None,
+          "the channel did not open on a buffer");
+    std::vector<TestRecord> records;
+    while (!channel.atEnd()) {
+        records.push_back(channel.readRecord());
+        const TestRecord &record = records.back();
+        for (int n = 1; n <= TestRecord::kFieldCount; ++n) {
+            const FieldValue field = record.field(n);
+            check(record.kind(n) == field.kind() && record.textView(n) == field.textView() &&
+                      record.number(n) == field.number(),
+                  "a record's accessors and its field values differ");
+            score += field.number(); // sums saturate, they never overflow
+        }
+    }
+    check(channel.readRecord() == TestRecord(), "a record after the end of the file");
+    channel.close();
+    check(channel.atEnd(), "a closed channel has something to read");
+    return records;
+}
+
+// Every way of indexing gives the positions of a plain walk over the bytes.
+void checkIndex(const QByteArray &bytes)
+{
+    const std::vector<quint32> expected = plainIndex(bytes);
+    const QByteArray padded = bytes + QByteArray(fieldindex::kPadding, ',');
+    const fieldindex::Path best = fieldindex::path();
+    for (const fieldindex::Path path : fieldindex::availablePaths()) {
+        fieldindex::setPath(path);
+        std::vector<quint32> got(std::size_t(bytes.size()) + 64);
+        got.resize(std::size_t(fieldindex::index(padded.constData(), bytes.size(), got.data())));
+        check(got == expected, "the index differs from a plain walk over the bytes");
+    }
+    fieldindex::setPath(best);
+}
+
 // Field by field, as the checker for test authors reads.
 std::vector<FieldInfo> readFields(QIODevice *device)
 {
@@ -114,25 +144,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
 
-    InputChannel channel;
-    check(channel.open(openBuffer(std::make_unique<QBuffer>(), bytes), QStringLiteral("fuzz")) ==
-              InputChannel::OpenError::None,
-          "the channel did not open on a buffer");
+    checkIndex(bytes);
+    const fieldindex::Path best = fieldindex::path();
     std::vector<TestRecord> records;
     Decimal score;
-    while (!channel.atEnd()) {
-        records.push_back(channel.readRecord());
-        for (const FieldValue &field : records.back().fields())
-            score += field.number(); // sums saturate, they never overflow
+    for (const fieldindex::Path path : fieldindex::availablePaths()) {
+        check(fieldindex::setPath(path), "a way of indexing that the processor has is refused");
+        const std::vector<TestRecord> read = readRecords(bytes, score);
+        if (records.empty())
+            records = read;
+        else
+            check(read == records, "two ways of indexing read different records");
     }
-    check(channel.readRecord() == TestRecord(), "a record after the end of the file");
-    channel.close();
-    check(channel.atEnd(), "a closed channel has something to read");
+    fieldindex::setPath(best);
 
     auto whole = openBuffer(std::make_unique<QBuffer>(), bytes);
     const std::vector<FieldInfo> fields = readFields(whole.get());
     const qint64 limit = size == 0 ? 1 : 1 + data[size / 2] % 17;
-    auto trickle = openBuffer(std::make_unique<TrickleDevice>(limit), bytes);
+    auto trickle = openBuffer(std::make_unique<ShortReads>(limit), bytes);
     const std::vector<FieldInfo> trickled = readFields(trickle.get());
 
     check(fields.size() == records.size() * TestRecord::kFieldCount,

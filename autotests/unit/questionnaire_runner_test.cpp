@@ -114,11 +114,12 @@ void QuestionnaireRunnerTest::wholeRuns_data()
         << scoring("25", "10,10,20,20,30") + "\r\n\r\n   \r\n"
         << QList<int>{-1, 0, -1} << "25"
         << "v3";
+    // Thresholds of 0 give a score of 0 the fourth verdict, the one that spans two lines.
     QTest::newRow("a verdict on several lines")
-        << q("Q1", "0", "0", "0") + result("1", "1", "1", "1", "1") +
+        << q("Q1", "0", "0", "0") + result("0", "0", "0", "0", "0") +
                "\"Теперь можно нажать Ответ\",\"a\",\"b\",\"c\",\"строка 1\r\nстрока 2\",,\r\n"
         << QList<int>{-1, -1} << "0"
-        << "a";
+        << "строка 1\r\nстрока 2";
     QTest::newRow("negative points")
         << scoring("-3", "-4,-4,1,1,6") << QList<int>{-1, 0, -1} << "-3"
         << "v2";
@@ -134,8 +135,7 @@ void QuestionnaireRunnerTest::wholeRuns()
     Run run(file);
     run.press(selections);
     QCOMPARE(run.runner.score().toString(), score);
-    const QString expected = verdict.size() == 2 ? verdict : QStringLiteral("строка 1\r\nстрока 2");
-    QCOMPARE(run.view.shown, verdict == "a" ? QStringLiteral("a") : expected);
+    QCOMPARE(run.view.shown, verdict);
     QCOMPARE(run.view.clipboard, run.view.shown);
     QCOMPARE(run.view.resultWindowText, run.view.shown);
     QCOMPARE(run.view.resultWindowShows, 1);
@@ -204,7 +204,7 @@ void QuestionnaireRunnerTest::noOptionEverSelected()
 {
     Run run(scoring("7", "1,1,2,2,3"));
     run.press({-1, -1, -1});
-    QVERIFY(!run.runner.hasScore());
+    QCOMPARE(run.runner.score(), Decimal());
     QCOMPARE(run.view.shown, QStringLiteral("v1"));
 }
 
@@ -340,7 +340,7 @@ void QuestionnaireRunnerTest::resetStartsFromZero()
     run.press({-1, 0, 0}); // the last choice stays selected after the verdict
     QCOMPARE(run.runner.score().toString(), QStringLiteral("25"));
     run.runner.reset();
-    QVERIFY(!run.runner.hasScore());
+    QCOMPARE(run.runner.score(), Decimal());
     QVERIFY(run.runner.threshold1().isEmpty());
     for (int n = 1; n <= 4; ++n)
         QVERIFY(run.runner.verdict(n).isEmpty());

@@ -1,14 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "../common/fake_view.h"
 #include "../common/fixtures.h"
+#include "../common/plain_index.h"
+#include "../common/short_reads.h"
 
 #include "cp1251.h"
 #include "decimal.h"
+#include "field_index.h"
+#include "input_channel.h"
+#include "questionnaire_runner.h"
 #include "record_reader.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <random>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,18 +25,69 @@ using namespace ormik;
 
 namespace {
 
+std::unique_ptr<QIODevice> device(const QByteArray &bytes, qint64 readLimit)
+{
+    if (readLimit == 0)
+        return fixtures::buffer(bytes);
+    auto device = std::make_unique<ShortReads>(readLimit);
+    device->setData(bytes);
+    device->open(QIODevice::ReadOnly);
+    return device;
+}
+
+// A file that never ends: `head`, then `fill` for ever, as a sparse file's hole or a device
+// reads. Seekable, as the reader's look-ahead needs.
+class EndlessDevice : public QIODevice {
+public:
+    EndlessDevice(QByteArray head, char fill) : m_head(std::move(head)), m_fill(fill)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    qint64 size() const override { return qint64(1) << 50; }
+    bool seek(qint64 pos) override
+    {
+        m_offset = pos;
+        return QIODevice::seek(pos);
+    }
+    qint64 served() const { return m_served; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        for (qint64 i = 0; i < maxSize; ++i, ++m_offset)
+            data[i] = m_offset < m_head.size() ? m_head[m_offset] : m_fill;
+        m_served += maxSize;
+        return maxSize;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_head;
+    char m_fill;
+    qint64 m_offset = 0;
+    qint64 m_served = 0;
+};
+
 // One line per record, fields joined by '|': E for empty, N:<as written> for a number,
 // T:<text> for a text.
-QString dumpRecords(const QByteArray &bytes)
+// readLimit: the most bytes one read of the device gives, 0 for no limit.
+QString dumpRecords(const QByteArray &bytes, qint64 readLimit = 0)
 {
     InputChannel channel;
-    if (channel.open(fixtures::buffer(bytes), QStringLiteral("mem")) !=
+    if (channel.open(device(bytes, readLimit), QStringLiteral("mem")) !=
         InputChannel::OpenError::None)
         return QStringLiteral("<not opened>");
     QStringList records;
     for (int guard = 0; !channel.atEnd() && guard < 100; ++guard) {
         const TestRecord record = channel.readRecord();
         QStringList fields;
+        // The accessors that make no value must tell the same as the values.
+        for (int n = 1; n <= TestRecord::kFieldCount; ++n) {
+            const FieldValue f = record.field(n);
+            if (record.kind(n) != f.kind() || record.textView(n) != f.textView() ||
+                record.number(n) != f.number())
+                return QStringLiteral("<field %1 of record %2 differs>").arg(n).arg(guard + 1);
+        }
         for (const FieldValue &f : record.fields()) {
             switch (f.kind()) {
             case FieldValue::Kind::Empty:
@@ -47,6 +106,32 @@ QString dumpRecords(const QByteArray &bytes)
     return records.join(u'\n');
 }
 
+const char *pathName(fieldindex::Path path)
+{
+    switch (path) {
+    case fieldindex::Path::Scalar:
+        return "scalar";
+    case fieldindex::Path::Sse2:
+        return "SSE2";
+    case fieldindex::Path::Avx2:
+        return "AVX2";
+    }
+    return "?";
+}
+
+// Runs `check` once with each way of indexing that this processor has, and leaves the best in use.
+template <typename Check> void onEveryPath(Check check)
+{
+    const fieldindex::Path best = fieldindex::path();
+    for (const fieldindex::Path path : fieldindex::availablePaths()) {
+        QVERIFY(fieldindex::setPath(path));
+        check(pathName(path));
+        if (QTest::currentTestFailed())
+            qWarning("with the %s index", pathName(path));
+    }
+    QVERIFY(fieldindex::setPath(best));
+}
+
 } // namespace
 
 class RecordReaderTest : public QObject {
@@ -57,8 +142,20 @@ private slots:
     void records();
     void decoderMatchesIconv();
     void recordsAcrossChunkBoundaries();
+    void indexAgreesOnEveryPath();
+    void recordsKeptStayIntact();
+    void manyRecordsPastTheBound();
+    void onePressReadsOneAllowance_data();
+    void onePressReadsOneAllowance();
+
+private:
+    void readManyRecords(const QByteArray &bytes, int count, QString (*lastAnswer)(int));
+
+private slots:
     void undefinedByteIsFlagged();
     void longFieldIsCappedAndReadPast();
+    void endlessFileIsReadToABound_data();
+    void endlessFileIsReadToABound();
     void positionsOfFields();
     void decimal_data();
     void decimal();
@@ -117,11 +214,29 @@ void RecordReaderTest::records_data()
         << QByteArray("\"a\",\"b\"") << QStringLiteral("T:a|T:b|E|E|E|E|E");
     QTest::newRow("trailing blank lines are the end of the file")
         << fixtures::cp1251(rec + "\r\n\r\n  \r\n\t\n") << recDump;
+    QTest::newRow("Ctrl-Z after the last record is the end of the file")
+        << fixtures::cp1251(rec + "\r\n") + "\x1A" << recDump;
+    QTest::newRow("Ctrl-Z and NUL padding mixed with blank lines are the end of the file")
+        << fixtures::cp1251(rec + "\r\n") + QByteArray("\x1A\0\0 \r\n\0\x1A\x1A\t\0", 12) +
+               QByteArray(5000, '\0')
+        << recDump;
+    QTest::newRow("Ctrl-Z inside a field is a byte of it")
+        << QByteArray("a\x1A b,\"\x1A\",,,,,\r\n")
+        << QStringLiteral("T:a\u001A b|T:\u001A|E|E|E|E|E");
+    QTest::newRow("a record after Ctrl-Z is read, the Ctrl-Z in its first field")
+        << fixtures::cp1251(rec + "\r\n") + "\x1A\r\nz,,,,,,\r\n"
+        << recDump + QStringLiteral("\nT:\u001A|T:z|E|E|E|E|E");
     QTest::newRow("empty file has no records") << QByteArray() << QString();
     QTest::newRow("only blank lines") << QByteArray("\r\n\r\n   \r\n") << QString();
     QTest::newRow("UTF-8 with byte order mark")
         << QByteArray("\xEF\xBB\xBF") + QStringLiteral("\"Ответ\",,1,2,3,4,5\r\n").toUtf8()
         << QStringLiteral("T:Ответ|E|N:1|N:2|N:3|N:4|N:5");
+    QTest::newRow("U+FEFF that begins a field of a UTF-8 file is a character of it")
+        << QByteArray("\xEF\xBB\xBF") +
+               QStringLiteral("\"\uFEFFОтвет\",\uFEFF5,\uFEFF,\"\uFEFF\",,,\r\n").toUtf8()
+        << QStringLiteral("T:\uFEFFОтвет|T:\uFEFF5|T:\uFEFF|T:\uFEFF|E|E|E");
+    QTest::newRow("two bytes of the mark alone are Windows-1251 text")
+        << QByteArray("\xEF\xBB") << QStringLiteral("T:п»|E|E|E|E|E|E");
     QTest::newRow("UTF-8 without the mark is read as Windows-1251")
         << QStringLiteral("\"Да\"").toUtf8() << QStringLiteral("T:Р”Р°|E|E|E|E|E|E");
     QTest::newRow("NUL bytes are kept in the text")
@@ -136,7 +251,12 @@ void RecordReaderTest::records()
 {
     QFETCH(QByteArray, input);
     QFETCH(QString, expected);
-    QCOMPARE(dumpRecords(input), expected);
+    onEveryPath([&](const char *) {
+        QCOMPARE(dumpRecords(input), expected);
+        // The same bytes one and two at a time.
+        QCOMPARE(dumpRecords(input, 1), expected);
+        QCOMPARE(dumpRecords(input, 2), expected);
+    });
 }
 
 void RecordReaderTest::decoderMatchesIconv()
@@ -159,22 +279,27 @@ void RecordReaderTest::decoderMatchesIconv()
     for (int round = 0; round < 3; ++round)
         for (int b = 0; b < 256; ++b)
             all.append(char(b));
-    for (int offset = 0; offset < 17; ++offset) {
-        const QByteArray run = all.mid(offset);
-        const QString decoded = decodeCp1251(run.constData(), std::size_t(run.size()));
-        QCOMPARE(decoded.size(), run.size());
-        for (qsizetype i = 0; i < run.size(); ++i)
-            QCOMPARE(uint(decoded[i].unicode()), uint(cp1251ToUnicode(uchar(run[i]))));
-    }
+    onEveryPath([&](const char *) {
+        for (int offset = 0; offset < 33; ++offset) {
+            for (const qsizetype size : {qsizetype(15), qsizetype(16), qsizetype(31), qsizetype(32),
+                                         qsizetype(33), qsizetype(700)}) {
+                const QByteArray run = all.mid(offset, size);
+                char16_t out[768];
+                QCOMPARE(decodeCp1251(run.constData(), std::size_t(run.size()), out),
+                         !run.contains('\x98'));
+                for (qsizetype i = 0; i < run.size(); ++i)
+                    QCOMPARE(uint(out[i]), uint(cp1251ToUnicode(uchar(run[i]))));
+            }
+        }
+    });
 }
 
 void RecordReaderTest::recordsAcrossChunkBoundaries()
 {
     // Records of varying length, so that every kind of field meets the reader's chunk ends;
     // every third one has a line end inside quotes, which reads by another path.
-    const auto lastAnswer = [](int i) {
-        return i % 3 ? QStringLiteral("не знаю") : QStringLiteral("не\r\nзнаю");
-    };
+    const auto lastAnswer =
+        +[](int i) { return i % 3 ? QStringLiteral("не знаю") : QStringLiteral("не\r\nзнаю"); };
     QString file;
     const int count = 6000;
     for (int i = 0; i < count; ++i)
@@ -184,9 +309,15 @@ void RecordReaderTest::recordsAcrossChunkBoundaries()
                     .arg(i)
                     .arg(i % 10)
                     .arg(lastAnswer(i));
+    const QByteArray bytes = fixtures::cp1251(file);
+    onEveryPath([&](const char *) { readManyRecords(bytes, count, lastAnswer); });
+}
+
+void RecordReaderTest::readManyRecords(const QByteArray &bytes, int count,
+                                       QString (*lastAnswer)(int))
+{
     InputChannel channel;
-    QCOMPARE(channel.open(fixtures::buffer(fixtures::cp1251(file)), "big"),
-             InputChannel::OpenError::None);
+    QCOMPARE(channel.open(fixtures::buffer(bytes), "big"), InputChannel::OpenError::None);
     for (int i = 0; i < count; ++i) {
         const TestRecord r = channel.readRecord();
         const QString where = QString::number(i);
@@ -205,6 +336,85 @@ void RecordReaderTest::recordsAcrossChunkBoundaries()
         QVERIFY2(r.field(7).isEmpty(), qPrintable(where));
     }
     QVERIFY(channel.atEnd());
+}
+
+void RecordReaderTest::indexAgreesOnEveryPath()
+{
+    // Quotes, commas and line ends thick and thin, so that quoted runs open and close inside a
+    // block and across blocks, at every length around the block size.
+    std::minstd_rand random(7);
+    const char alphabet[] = "\",\r\n ab\xC0\x1A";
+    for (int round = 0; round < 400; ++round) {
+        const int size = round < 200 ? round : int(random() % 2000);
+        const int spread = 1 + int(random() % 40); // one in `spread` bytes is structural
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (char &c : bytes)
+            c = random() % spread == 0 ? alphabet[random() % 4] : alphabet[4 + random() % 5];
+        const std::vector<quint32> expected = plainIndex(bytes);
+        // The index reads past the end it is given; what lies there must not count.
+        QByteArray padded = bytes + QByteArray(fieldindex::kPadding, '"');
+        onEveryPath([&](const char *path) {
+            std::vector<quint32> got(std::size_t(size) + 64);
+            got.resize(std::size_t(fieldindex::index(padded.constData(), size, got.data())));
+            QVERIFY2(got == expected, qPrintable(QStringLiteral("%1 bytes, round %2, %3")
+                                                     .arg(size)
+                                                     .arg(round)
+                                                     .arg(QLatin1String(path))));
+        });
+    }
+}
+
+void RecordReaderTest::recordsKeptStayIntact()
+{
+    // A record keeps the bytes it was read from; reading on must not write over them.
+    QByteArray bytes;
+    for (int i = 0; i < 20000; ++i)
+        bytes += QStringLiteral("\"Вопрос %1\",да,%1,нет,1.5,\"не знаю\",-%1\r\n").arg(i).toUtf8();
+    bytes = fixtures::cp1251(QString::fromUtf8(bytes));
+    onEveryPath([&](const char *) {
+        InputChannel channel;
+        QCOMPARE(channel.open(fixtures::buffer(bytes), "kept"), InputChannel::OpenError::None);
+        std::vector<TestRecord> kept;
+        FieldValue firstQuestion;
+        for (int i = 0; i < 20000; ++i) {
+            TestRecord record = channel.readRecord();
+            if (i == 0)
+                firstQuestion = record.field(1);
+            if (i % 997 == 0)
+                kept.push_back(std::move(record));
+        }
+        QVERIFY(channel.atEnd());
+        channel.close();
+        QCOMPARE(firstQuestion.text(), QStringLiteral("Вопрос 0"));
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            const int i = int(k) * 997;
+            QCOMPARE(kept[k].textView(1), QStringLiteral("Вопрос %1").arg(i));
+            QCOMPARE(kept[k].textView(2), QStringLiteral("да"));
+            QCOMPARE(kept[k].field(3).text(), QString::number(i));
+            QCOMPARE(kept[k].number(5), *Decimal::parse("1.5"));
+            QCOMPARE(kept[k].textView(6), QStringLiteral("не знаю"));
+            QCOMPARE(kept[k].number(7), Decimal::fromInt(-i));
+        }
+    });
+}
+
+void RecordReaderTest::manyRecordsPastTheBound()
+{
+    // The bound is on one record, not on the file: a file far longer is read to its end.
+    const QByteArray record("q,a,1,b,2,c,3\r\n");
+    const int count = int(RecordReader::kMaxRecordBytes / record.size()) * 3 / 2;
+    const QByteArray bytes =
+        record.repeated(count) + fixtures::cp1251(QStringLiteral("\"Ответ\",,,,,,\r\n"));
+    InputChannel channel;
+    QCOMPARE(channel.open(fixtures::buffer(bytes), "long"), InputChannel::OpenError::None);
+    int read = 0;
+    TestRecord last;
+    while (!channel.atEnd()) {
+        last = channel.readRecord();
+        ++read;
+    }
+    QCOMPARE(read, count + 1);
+    QCOMPARE(last.textView(1), QStringLiteral("Ответ"));
 }
 
 void RecordReaderTest::undefinedByteIsFlagged()
@@ -233,6 +443,103 @@ void RecordReaderTest::longFieldIsCappedAndReadPast()
         QVERIFY(!second.truncated);
         QVERIFY(reader.atEnd());
     }
+}
+
+void RecordReaderTest::endlessFileIsReadToABound_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<char>("fill");
+    QTest::addColumn<QString>("expected");
+
+    // In `expected`, "<…>" stands for a run of the fill byte up to the field's cap.
+    const QByteArray rec("q,a,1,b,2,c,3\r\n");
+    const QString recDump = QStringLiteral("T:q|T:a|N:1|T:b|N:2|T:c|N:3");
+    QTest::newRow("NUL bytes after the last record, as in a sparse file's hole")
+        << rec << '\0' << recDump;
+    QTest::newRow("blanks after the last record") << rec << ' ' << recDump;
+    QTest::newRow("a field that never ends")
+        << rec << 'x' << recDump + QStringLiteral("\nT:<…>|E|E|E|E|E|E");
+    QTest::newRow("a quote that never closes")
+        << rec + "\"" << '\0' << recDump + QStringLiteral("\nT:<…>|E|E|E|E|E|E");
+    QTest::newRow("NUL bytes inside a record that never ends")
+        << rec + "one,two" << '\0' << recDump + QStringLiteral("\nT:one|T:two<…>|E|E|E|E|E");
+}
+
+void RecordReaderTest::endlessFileIsReadToABound()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(char, fill);
+    QFETCH(QString, expected);
+
+    auto owned = std::make_unique<EndlessDevice>(head, fill);
+    EndlessDevice *device = owned.get();
+    InputChannel channel;
+    QCOMPARE(channel.open(std::move(owned), "endless"), InputChannel::OpenError::None);
+    QStringList records;
+    for (int guard = 0; !channel.atEnd() && guard < 10; ++guard) {
+        QStringList fields;
+        for (const FieldValue &f : channel.readRecord().fields()) {
+            QString text = f.text();
+            const qsizetype run = text.indexOf(QString(16, QChar(fill)));
+            if (text.size() == RecordReader::kMaxFieldBytes && run >= 0)
+                text = text.left(run) + QStringLiteral("<…>");
+            fields << (f.isEmpty()    ? QStringLiteral("E")
+                       : f.isNumber() ? QStringLiteral("N:") + text
+                                      : QStringLiteral("T:") + text);
+        }
+        records << fields.join(u'|');
+    }
+    QCOMPARE(records.join(u'\n'), expected);
+    // Past the bound the channel stays at its end and reads no more.
+    const qint64 served = device->served();
+    QVERIFY(channel.readRecord() == TestRecord());
+    QVERIFY(channel.atEnd());
+    QCOMPARE(device->served(), served);
+    QVERIFY2(served <= 2 * RecordReader::kMaxRecordBytes, qPrintable(QString::number(served)));
+}
+
+void RecordReaderTest::onePressReadsOneAllowance_data()
+{
+    QTest::addColumn<bool>("shared");
+    QTest::addColumn<bool>("reachesQ2");
+    // Result records of 10 MiB each (their field 2 is capped in the value, not in what is read)
+    // take a press of the step button through all of them in one go.
+    QTest::newRow("each record with an allowance of its own reads on to the question")
+        << false << true;
+    QTest::newRow("a press shares one allowance and stops at its end") << true << false;
+}
+
+void RecordReaderTest::onePressReadsOneAllowance()
+{
+    QFETCH(bool, shared);
+    QFETCH(bool, reachesQ2);
+    const QByteArray big(10 * 1024 * 1024, 'x');
+    const QByteArray result =
+        fixtures::cp1251(QStringLiteral("\"Ответ\",")) + big + ",1,1,1,1,1\r\n";
+    const QByteArray bytes = "\"Q1\",a,1,b,2,c,3\r\n" + result + result + "\"Q2\",a,1,b,2,c,3\r\n";
+
+    InputChannel channel;
+    QCOMPARE(channel.open(fixtures::buffer(bytes), "big"), InputChannel::OpenError::None);
+    FakeView view;
+    QuestionnaireRunner runner(channel, view);
+    // Two presses, or the same reads as two presses make without the allowance the runner starts.
+    const auto press = [&] {
+        if (shared) {
+            runner.step();
+            return;
+        }
+        while (!channel.atEnd()) {
+            view.shown = channel.readRecord().field(1).text();
+            if (recordKind(view.shown) == RecordKind::Question)
+                return;
+        }
+    };
+    press();
+    QCOMPARE(view.shown, QStringLiteral("Q1"));
+    press();
+    QCOMPARE(view.shown == QStringLiteral("Q2"), reachesQ2);
+    // Past the allowance the rest of the file is its end: the question after it never comes.
+    QVERIFY(channel.atEnd());
 }
 
 void RecordReaderTest::positionsOfFields()

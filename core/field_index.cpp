@@ -1,0 +1,239 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "field_index.h"
+
+#include <bit>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define ORMIK_X86 1
+#include <immintrin.h>
+#endif
+
+namespace ormik::fieldindex {
+
+namespace {
+
+// The bits of one block of 64 bytes: bit k stands for byte k.
+struct Masks {
+    quint64 quotes;
+    quint64 commas;
+    quint64 lineEnds;
+};
+
+// Every bit from a quote up to the next one is set: the bytes inside quotes, with the opening
+// quote and without the closing one. `inside` carries the state across blocks, all ones when the
+// block begins inside quotes.
+Q_ALWAYS_INLINE quint64 insideQuotes(quint64 quotes, quint64 &inside)
+{
+    quint64 x = quotes;
+    x ^= x << 1;
+    x ^= x << 2;
+    x ^= x << 4;
+    x ^= x << 8;
+    x ^= x << 16;
+    x ^= x << 32;
+    x ^= inside;
+    inside = quint64(qint64(x) >> 63);
+    return x;
+}
+
+// Offsets base + k for the set bits k, in order. Eight are written at a time whatever the count,
+// which spares a mispredicted branch at nearly every structural byte; what is written past the
+// count is written over by the next block. `out` has room: 64 slots past the last one used.
+Q_ALWAYS_INLINE quint32 *flatten(quint64 bits, quint32 base, quint32 *out)
+{
+    const int count = std::popcount(bits);
+    quint32 *const next = out + count;
+    for (;;) {
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) {
+            out[i] = base + quint32(std::countr_zero(bits));
+            bits &= bits - 1;
+        }
+        if (bits == 0)
+            return next;
+        out += 8;
+    }
+}
+
+#ifdef ORMIK_X86
+// The same by one carry-less multiplication by all ones, where the processor has it.
+__attribute__((target("pclmul"))) inline quint64 insideQuotesClmul(quint64 quotes, quint64 &inside)
+{
+    const __m128i product =
+        _mm_clmulepi64_si128(_mm_cvtsi64_si128(qint64(quotes)), _mm_set1_epi8(char(0xFF)), 0);
+    const quint64 x = quint64(_mm_cvtsi128_si64(product)) ^ inside;
+    inside = quint64(qint64(x) >> 63);
+    return x;
+}
+#endif
+
+// One block of the index: the bits of its first `size` bytes, or all 64.
+template <quint64 (*inside)(quint64, quint64 &)>
+Q_ALWAYS_INLINE quint32 *indexBlock(Masks m, qsizetype at, qsizetype size, quint64 &state,
+                                    quint32 *next)
+{
+    if (size - at < 64) {
+        const quint64 kept = (quint64(1) << (size - at)) - 1;
+        m.quotes &= kept;
+        m.commas &= kept;
+        m.lineEnds &= kept;
+    }
+    const quint64 quoted = inside(m.quotes, state);
+    return flatten(m.quotes | m.lineEnds | (m.commas & ~quoted), quint32(at), next);
+}
+
+Masks scalarMasks(const unsigned char *p)
+{
+    Masks m{0, 0, 0};
+    for (int k = 0; k < 64; ++k) {
+        const quint64 bit = quint64(1) << k;
+        m.quotes |= p[k] == '"' ? bit : 0;
+        m.commas |= p[k] == ',' ? bit : 0;
+        m.lineEnds |= p[k] == '\r' || p[k] == '\n' ? bit : 0;
+    }
+    return m;
+}
+
+#ifdef ORMIK_X86
+Q_ALWAYS_INLINE quint64 sse2Bits(const unsigned char *p, char c)
+{
+    quint64 bits = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
+        bits |= quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(c)))))
+                << (16 * k);
+    }
+    return bits;
+}
+
+Masks sse2Masks(const unsigned char *p)
+{
+    return {sse2Bits(p, '"'), sse2Bits(p, ','), sse2Bits(p, '\r') | sse2Bits(p, '\n')};
+}
+
+__attribute__((target("avx2"))) inline quint64 avx2Bits(__m256i lowHits, __m256i highHits)
+{
+    return quint64(unsigned(_mm256_movemask_epi8(lowHits))) |
+           quint64(unsigned(_mm256_movemask_epi8(highHits))) << 32;
+}
+
+__attribute__((target("avx2"))) inline __m256i is(__m256i bytes, char c)
+{
+    return _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(c));
+}
+
+__attribute__((target("avx2"))) inline Masks avx2Masks(const unsigned char *p)
+{
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32));
+    return {avx2Bits(is(low, '"'), is(high, '"')), avx2Bits(is(low, ','), is(high, ',')),
+            avx2Bits(_mm256_or_si256(is(low, '\r'), is(low, '\n')),
+                     _mm256_or_si256(is(high, '\r'), is(high, '\n')))};
+}
+#endif
+
+// One loop for every way, so they differ only in how a block's masks are found. Each way is a
+// function of its own, compiled for its instruction set, so that the masks are found inline.
+#define ORMIK_INDEX_LOOP(masksOf, insideOf)                                                        \
+    quint32 *next = out;                                                                           \
+    const auto *p = reinterpret_cast<const unsigned char *>(data);                                 \
+    quint64 inside = 0;                                                                            \
+    for (qsizetype at = 0; at < size; at += 64)                                                    \
+        next = indexBlock<insideOf>(masksOf(p + at), at, size, inside, next);                      \
+    return next - out
+
+qsizetype indexScalar(const char *data, qsizetype size, quint32 *out)
+{
+    ORMIK_INDEX_LOOP(scalarMasks, insideQuotes);
+}
+
+#ifdef ORMIK_X86
+qsizetype indexSse2(const char *data, qsizetype size, quint32 *out)
+{
+    ORMIK_INDEX_LOOP(sse2Masks, insideQuotes);
+}
+
+__attribute__((target("avx2,bmi,popcnt,pclmul"))) qsizetype indexAvx2(const char *data,
+                                                                      qsizetype size, quint32 *out)
+{
+    ORMIK_INDEX_LOOP(avx2Masks, insideQuotesClmul);
+}
+#endif
+
+using IndexFunction = qsizetype (*)(const char *, qsizetype, quint32 *);
+
+bool has(Path path)
+{
+    switch (path) {
+    case Path::Scalar:
+        return true;
+#ifdef ORMIK_X86
+    case Path::Sse2:
+        return true;
+    case Path::Avx2:
+        // The index is first used from a static initialiser when a global reader exists.
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul") &&
+               __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt");
+#else
+    default:
+        return false;
+#endif
+    }
+    return false;
+}
+
+IndexFunction functionOf(Path path)
+{
+    switch (path) {
+#ifdef ORMIK_X86
+    case Path::Avx2:
+        return &indexAvx2;
+    case Path::Sse2:
+        return &indexSse2;
+#endif
+    default:
+        return &indexScalar;
+    }
+}
+
+Path best()
+{
+    return has(Path::Avx2) ? Path::Avx2 : has(Path::Sse2) ? Path::Sse2 : Path::Scalar;
+}
+
+// The program has one thread; the tests switch the way between reads.
+Path g_path = best();
+IndexFunction g_index = functionOf(g_path);
+
+} // namespace
+
+qsizetype index(const char *data, qsizetype size, quint32 *out)
+{
+    return g_index(data, size, out);
+}
+
+Path path()
+{
+    return g_path;
+}
+
+std::vector<Path> availablePaths()
+{
+    std::vector<Path> paths;
+    for (const Path p : {Path::Scalar, Path::Sse2, Path::Avx2})
+        if (has(p))
+            paths.push_back(p);
+    return paths;
+}
+
+bool setPath(Path path)
+{
+    if (!has(path))
+        return false;
+    g_path = path;
+    g_index = functionOf(path);
+    return true;
+}
+
+} // namespace ormik::fieldindex

@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "field_value.h"
+
+#include "cp1251.h"
+
+namespace ormik {
+
+namespace {
+
+// Points are nearly always one digit; these texts are shared, so such a field costs no allocation.
+const QString kDigitTexts[10] = {
+    QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+    QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"),
+    QStringLiteral("8"), QStringLiteral("9"),
+};
+
+} // namespace
+
+FieldValue::FieldValue(Kind kind, Decimal number, QString shared, qsizetype offset, qsizetype size)
+    : m_kind(kind), m_shared(std::move(shared)), m_offset(offset), m_size(size), m_number(number)
+{
+}
+
+FieldValue FieldValue::fromText(QString text)
+{
+    const qsizetype size = text.size();
+    return FieldValue(Kind::Text, Decimal(), std::move(text), 0, size);
+}
+
+FieldValue FieldValue::fromNumber(Decimal number, QString written)
+{
+    const qsizetype size = written.size();
+    return FieldValue(Kind::Number, number, std::move(written), 0, size);
+}
+
+QString FieldValue::text() const
+{
+    if (m_size == m_shared.size())
+        return m_shared;
+    return m_shared.sliced(m_offset, m_size);
+}
+
+std::array<FieldValue, TestRecord::kFieldCount> TestRecord::fields() const
+{
+    std::array<FieldValue, kFieldCount> all;
+    for (int n = 1; n <= kFieldCount; ++n)
+        all[std::size_t(n - 1)] = field(n);
+    return all;
+}
+
+void TestRecord::decode() const
+{
+    if (m_bytes.isNull() || !m_text.isNull() || m_textSize == 0)
+        return;
+    m_text = QString(m_textSize, Qt::Uninitialized);
+    decodeCp1251(m_bytes.constData() + m_base, std::size_t(m_textSize),
+                 reinterpret_cast<char16_t *>(m_text.data()));
+}
+
+std::optional<Decimal> TestRecord::parsed(const Piece &p) const
+{
+    // Unquoted bytes are ASCII when they are a number, so they need no decoding to be tried.
+    return Decimal::parse(
+        std::string_view(m_bytes.constData() + m_base + p.offset, std::size_t(p.size)));
+}
+
+FieldValue::Kind TestRecord::kind(int number) const
+{
+    using Kind = FieldValue::Kind;
+    const Piece &p = piece(number);
+    switch (p.form) {
+    case Piece::Form::Empty:
+        return Kind::Empty;
+    case Piece::Form::Digit:
+    case Piece::Form::Number:
+        return Kind::Number;
+    case Piece::Form::Text:
+        return Kind::Text;
+    case Piece::Form::Unquoted:
+        return parsed(p) ? Kind::Number : Kind::Text;
+    }
+    return Kind::Empty;
+}
+
+Decimal TestRecord::number(int number) const
+{
+    const Piece &p = piece(number);
+    switch (p.form) {
+    case Piece::Form::Digit:
+    case Piece::Form::Number:
+        return p.number;
+    case Piece::Form::Unquoted:
+        return parsed(p).value_or(Decimal());
+    default:
+        return Decimal();
+    }
+}
+
+QStringView TestRecord::textView(int number) const
+{
+    const Piece &p = piece(number);
+    if (p.form == Piece::Form::Empty)
+        return {};
+    if (p.form == Piece::Form::Digit)
+        return kDigitTexts[p.offset];
+    decode();
+    return QStringView(m_text).sliced(p.offset, p.size);
+}
+
+FieldValue TestRecord::field(int number) const
+{
+    using Kind = FieldValue::Kind;
+    const Piece &p = piece(number);
+    switch (p.form) {
+    case Piece::Form::Empty:
+        return FieldValue();
+    case Piece::Form::Digit:
+        return FieldValue(Kind::Number, p.number, kDigitTexts[p.offset], 0, 1);
+    default:
+        break;
+    }
+    Kind kind = p.form == Piece::Form::Number ? Kind::Number : Kind::Text;
+    Decimal value = p.number;
+    if (p.form == Piece::Form::Unquoted) {
+        if (const auto n = parsed(p)) {
+            kind = Kind::Number;
+            value = *n;
+        }
+    }
+    if (p.size == 0)
+        return FieldValue(kind, value, QString(), 0, 0);
+    // The value shares the record's decoded texts, never the reader's buffer.
+    decode();
+    return FieldValue(kind, value, m_text, p.offset, p.size);
+}
+
+} // namespace ormik
