@@ -5,6 +5,7 @@
 #include "ormik_config.h"
 #include "platform_choice.h"
 #include "qt_translation.h"
+#include "termination_signals.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -55,6 +56,9 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(icon);
 
     ormik::MainWindow form;
+    // Ended by the session (SIGTERM, SIGHUP), also while it warns of a second copy, the program
+    // ends as by its exit button: the windows close and the lock goes with the main window.
+    ormik::endOnTerminationSignals(&app, [&form] { form.Command7_Click(); });
     int status = 0;
     // A second copy asked to open a test hands it to the running copy instead of showing the
     // guard's message; without a test, or with no copy answering, the message stands.

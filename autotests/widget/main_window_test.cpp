@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "../common/fixtures.h"
+#include "../common/printed_text.h"
 
 #include "main_window.h"
 #include "ormik_config.h"
@@ -9,12 +10,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleFactory>
@@ -418,19 +416,10 @@ void MainWindowTest::printsTheLastVerdict()
     QCOMPARE(m_form->lastResult()->fileName, QStringLiteral("t.tst"));
     QCOMPARE(m_form->lastResult()->verdict, m_form->text());
 
-    QTemporaryDir dir;
-    const QString pdf = QDir(dir.path()).filePath("result.pdf");
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
     PrintedResult result = *m_form->lastResult();
     result.finished = QDateTime(QDate(2026, 12, 22), QTime(14, 5));
-    printResult(printer, result);
-
-    QProcess toText;
-    toText.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    QVERIFY2(toText.waitForFinished(20000), "pdftotext (poppler-utils) must be installed");
-    const QString text = QString::fromUtf8(toText.readAllStandardOutput());
+    const QString text = fixtures::printedText(result);
+    QVERIFY2(!text.isNull(), "pdftotext (poppler-utils) must be installed");
     QCOMPARE(text.count(u'\f'), 1); // one page
     for (const QString &expected : {QStringLiteral("ОРМИК"), QStringLiteral("t.tst"),
                                     QStringLiteral("22 декабря 2026, 14:05"),
@@ -440,21 +429,12 @@ void MainWindowTest::printsTheLastVerdict()
 
 void MainWindowTest::printsOnePageOfAnEndlessVerdict()
 {
-    QTemporaryDir dir;
-    const QString pdf = QDir(dir.path()).filePath("result.pdf");
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
     QStringList lines;
     for (int i = 1; i <= 300; ++i)
         lines << QStringLiteral("строка %1").arg(i);
-    printResult(printer, PrintedResult{QStringLiteral("t.tst"), QDateTime::currentDateTime(),
-                                       lines.join(QStringLiteral("\r\n"))});
-
-    QProcess toText;
-    toText.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    QVERIFY2(toText.waitForFinished(20000), "pdftotext (poppler-utils) must be installed");
-    const QString text = QString::fromUtf8(toText.readAllStandardOutput());
+    const QString text = fixtures::printedText(PrintedResult{
+        QStringLiteral("t.tst"), QDateTime::currentDateTime(), lines.join(QStringLiteral("\r\n"))});
+    QVERIFY2(!text.isNull(), "pdftotext (poppler-utils) must be installed");
     QCOMPARE(text.count(u'\f'), 1);
     QVERIFY(text.contains(QStringLiteral("строка 1\n")));
     QVERIFY(!text.contains(QStringLiteral("строка 300")));
