@@ -7,6 +7,7 @@
 #include "single_instance_guard.h"
 #include "window_kit.h"
 
+#include <QFont>
 #include <QPoint>
 #include <QRegion>
 #include <QWidget>
@@ -28,6 +29,7 @@ class Dialogs;
 namespace editor {
 class EditorWindow;
 }
+class OptionButton;
 
 // The main window: a borderless window cut to its outline, moved by dragging its body. It owns
 // the test channel, the runner's state between steps and the secondary windows, and is the view
@@ -93,6 +95,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -112,9 +115,11 @@ private:
     QPushButton *m_command1 = nullptr;
     QLabel *m_label2 = nullptr;
     QPlainTextEdit *m_text1 = nullptr;
-    std::array<QRadioButton *, 3> m_options{};
+    std::array<OptionButton *, 3> m_options{};
     QButtonGroup *m_optionGroup = nullptr;
     QPushButton *m_command8 = nullptr;
+    // The step button's design font; each caption is fitted from it.
+    QFont m_command8Font;
 
     // What setText() was given, and how the text area showed it (CR LF becomes one line break).
     QString m_text;
