@@ -5,6 +5,7 @@
 #include "ormik_config.h"
 #include "platform_choice.h"
 #include "qt_translation.h"
+#include "termination_signals.h"
 #include "window_kit.h"
 
 #include <QApplication>
@@ -111,11 +112,15 @@ int main(int argc, char *argv[])
     // Windows without an icon of their own (the guard's message, the print dialog) take this one.
     QApplication::setWindowIcon(QIcon(new LazyIconEngine));
 
+    // Ended by the session (SIGTERM, SIGHUP), also while it warns of a second copy, the program
+    // ends as by its exit button: the windows close and the lock goes with the main window.
+    ormik::endOnTerminationSignals(&app, [&form] { form.Command7_Click(); });
     int status = 0;
     // A second copy asked to open a test hands it to the running copy instead of showing the
-    // guard's message; without a test, or with no copy answering, the message stands.
+    // guard's message; without a test, with --edit (the hand-over opens a test to take, not the
+    // editor), or with no copy answering, the message stands.
     const auto handOver = [&commandLine, &status] {
-        if (commandLine.file.isEmpty())
+        if (commandLine.file.isEmpty() || commandLine.edit)
             return false;
         using ormik::InstanceHandover;
         QDeadlineTimer patience(kHandOverPatienceMs);
@@ -146,7 +151,9 @@ int main(int argc, char *argv[])
     QTimer::singleShot(0, &handover, [&handover] { handover.listen(); });
 
     form.show();
-    if (!commandLine.file.isEmpty()) {
+    if (commandLine.edit) {
+        form.showEditor(commandLine.file);
+    } else if (!commandLine.file.isEmpty()) {
         // A test that cannot be opened leaves the program as it starts without one.
         if (const QString reason = form.openQuestionnaire(commandLine.file); !reason.isEmpty())
             sayWhy(commandLine.file, reason);

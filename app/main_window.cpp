@@ -4,8 +4,10 @@
 #include "captions.h"
 #include "chooser_dialog.h"
 #include "dialogs.h"
+#include "editor_window.h"
 #include "option_button.h"
 #include "ormik_config.h"
+#include "result_printer.h"
 #include "result_window.h"
 #include "shown_text.h"
 #include "twips.h"
@@ -236,7 +238,11 @@ MainWindow::MainWindow(QWidget *parent)
     hideFromTaskbar(this);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // Without asking: the program asks about unsaved work before it ends (closeEditor).
+    delete m_editor.window();
+}
 
 void MainWindow::buildControls()
 {
@@ -523,13 +529,39 @@ void MainWindow::Command3_Click()
 
 void MainWindow::Command4_Click()
 {
-    if (m_lastResult)
-        printResultWithDialog(*m_lastResult, this);
+    if (!m_lastResult)
+        return;
+    if (const ResultPrinter *printer = resultPrinter())
+        printer->printWithDialog(*m_lastResult, this);
 }
 
+// The mode its tooltip names: the editor for one's own test.
 void MainWindow::Command5_Click()
 {
-    m_dialogs->showAbout();
+    showEditor();
+}
+
+editor::EditorWindow *MainWindow::showEditor(const QString &path)
+{
+    editor::EditorWindow *editor = m_editor.show([this] {
+        // «Пройти тест» opens the test as the chooser's confirm does.
+        return new editor::EditorWindow(
+            [this](const QString &file) { return openQuestionnaire(file); });
+    });
+    if (!path.isEmpty())
+        editor->openFile(path);
+    return editor;
+}
+
+editor::EditorWindow *MainWindow::editorWindow() const
+{
+    return m_editor.window();
+}
+
+bool MainWindow::closeEditor()
+{
+    editor::EditorWindow *editor = m_editor.window();
+    return !editor || editor->close();
 }
 
 void MainWindow::Command6_Click()
@@ -539,6 +571,8 @@ void MainWindow::Command6_Click()
 
 void MainWindow::Command7_Click()
 {
+    if (!closeEditor())
+        return;
     QApplication::closeAllWindows();
     QCoreApplication::quit();
 }
@@ -592,6 +626,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     // The window is never merely closed: a close from the window manager ends the program, as
     // the exit button does, rather than leave it running without a window.
+    if (!closeEditor()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     QCoreApplication::quit();
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Finds and loads the printing module on the first print.
-#include "print_result.h"
+#include "result_printer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,20 +44,6 @@ const ResultPrinter *resultPrinter()
 {
     static const ResultPrinter *const printer = loadModule();
     return printer;
-}
-
-bool printResult(QPrinter &printer, const PrintedResult &result)
-{
-    const ResultPrinter *module = resultPrinter();
-    if (module)
-        module->print(printer, result);
-    return module;
-}
-
-bool printResultWithDialog(const PrintedResult &result, QWidget *parent)
-{
-    const ResultPrinter *printer = resultPrinter();
-    return printer && printer->printWithDialog(result, parent);
 }
 
 } // namespace ormik

@@ -2,7 +2,9 @@
 #include "chooser_dialog.h"
 
 #include "captions.h"
-#include "folder_lists.h"
+#include "flat_folder_model.h"
+#include "folder_list.h"
+#include "folder_reading.h"
 #include "record_reader.h"
 #include "window_kit.h"
 
@@ -93,7 +95,7 @@ ChooserDialog::ChooserDialog(InputChannel &channel, std::function<void()> armQue
     // platform.
     m_files = new FlatFolderModel(FolderEntries::Files, {kFilePattern}, this);
 
-    m_file1 = new QListView(this);
+    m_file1 = new PickList(this);
     m_file1->setObjectName(QStringLiteral("File1"));
     m_file1->setAccessibleName(QStringLiteral("Файлы тестов"));
     m_file1->setGeometry(kFile1);
@@ -122,7 +124,7 @@ ChooserDialog::ChooserDialog(InputChannel &channel, std::function<void()> armQue
 
     connect(m_dir1, &FolderList::pathChanged, this, &ChooserDialog::Dir1_Change);
     // Load: both lists at the process's current folder, which also picks its drive.
-    m_dir1->setPath(QDir::currentPath());
+    m_dir1->setNativePath(currentNativeFolder());
     connect(m_drive1, &QComboBox::currentIndexChanged, this, &ChooserDialog::Drive1_Change);
     connect(m_file1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ChooserDialog::File1_Click);
@@ -196,7 +198,7 @@ void ChooserDialog::Drive1_Change()
 
 void ChooserDialog::Dir1_Change()
 {
-    m_files->setFolder(m_dir1->path());
+    m_files->setNativeFolder(m_dir1->nativePath());
     selectDriveOf(m_dir1->path());
 }
 
@@ -251,9 +253,10 @@ void ChooserDialog::Command1_Click()
     const QModelIndexList rows = m_file1->selectionModel()->selectedRows();
     if (rows.isEmpty())
         return;
-    const QString name = rows.first().data(QFileSystemModel::FileNameRole).toString();
-    const QString path = QDir(m_files->folder()).filePath(name);
-    if (m_channel.replace(path) != InputChannel::OpenError::None)
+    // Opened by the bytes the folder gave, which a name in an old encoding needs.
+    const QByteArray path = rows.first().data(kNativePathRole).toByteArray();
+    const QString shown = rows.first().data(QFileSystemModel::FilePathRole).toString();
+    if (m_channel.replace(path, shown) != InputChannel::OpenError::None)
         return;
     if (m_armQuestionnaire)
         m_armQuestionnaire();

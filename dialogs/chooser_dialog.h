@@ -9,13 +9,13 @@
 
 class QComboBox;
 class QLabel;
-class QListView;
 class QPushButton;
 
 namespace ormik {
 
 class FlatFolderModel;
 class FolderList;
+class PickList;
 class InputChannel;
 
 // The test chooser "Загрузка тестов": drive, folder and file lists chained so that the file list
@@ -54,7 +54,7 @@ private:
     QFont m_label1Font; // the design's; the label's own is shrunk where a name would be cut
     FolderList *m_dir1 = nullptr;
     QComboBox *m_drive1 = nullptr;
-    QListView *m_file1 = nullptr;
+    PickList *m_file1 = nullptr;
     QPushButton *m_command1 = nullptr;
     FlatFolderModel *m_files = nullptr;
 };

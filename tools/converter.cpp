@@ -167,7 +167,9 @@ QString writeQuestionnaire(const QString &path, const QByteArray &bytes,
     QSaveFile file(target);
     // Never write into the target itself: a failure half-way would lose the author's file.
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
+    // Buffered, a write cut short by a full disk goes unnoticed: Qt 6.4 flushes what it can and
+    // commits the truncated file. Unbuffered, the short count comes back from write().
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return QStringLiteral("не удаётся создать временный файл рядом с «%1» (%2): файл не "
                               "изменён")
             .arg(target, file.errorString());

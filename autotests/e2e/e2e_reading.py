@@ -81,13 +81,13 @@ def focus_comes_back(program, examples):
             chooser = session.wait_window(places.CHOOSER_TITLE, pid=process.pid)
             close_by_window_manager(session, chooser)
             wait_active(session, main, f"after the chooser closed ({round_})")
-        # From Command2, the focus at start: Tab to the options button, then on to the About
-        # box's first button.
+        # From Command2, the focus at start: Tab to the options button, then past the print and
+        # editor buttons (Command4, Command5) on to Command6, the About box's button.
         keys(session, "Tab", "Return")
         options = session.wait_window(places.OPTIONS_TITLE, pid=process.pid)
         close_by_window_manager(session, options)
         wait_active(session, main, "after the options dialog closed")
-        keys(session, "Tab", "Tab", "Return")
+        keys(session, "Tab", "Tab", "Tab", "Return")
         about = session.wait_window(places.ABOUT_TITLE, pid=process.pid)
         wait_active(session, about, "the About box shown")
         keys(session, "Return")  # its OK button

@@ -1,20 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "../common/fixtures.h"
+#include "../common/printed_text.h"
 
 #include "main_window.h"
 #include "ormik_config.h"
+#include "result_printer.h"
 #include "result_window.h"
 #include "shown_text.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleFactory>
@@ -426,45 +425,34 @@ void MainWindowTest::printsTheLastVerdict()
     QCOMPARE(m_form->lastResult()->fileName, QStringLiteral("t.tst"));
     QCOMPARE(m_form->lastResult()->verdict, m_form->text());
 
-    QTemporaryDir dir;
-    const QString pdf = QDir(dir.path()).filePath("result.pdf");
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
     PrintedResult result = *m_form->lastResult();
     result.finished = QDateTime(QDate(2026, 12, 22), QTime(14, 5));
-    // Through the module the program loads, as the print button does.
-    QVERIFY2(printResult(printer, result), "no printing module loads from " ORMIK_PRINT_MODULE_DIR);
-
-    QProcess toText;
-    toText.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    QVERIFY2(toText.waitForFinished(20000), "pdftotext (poppler-utils) must be installed");
-    const QString text = QString::fromUtf8(toText.readAllStandardOutput());
+    const QString text = fixtures::printedText(result);
+    QVERIFY2(!text.isNull(), "pdftotext (poppler-utils) must be installed");
     QCOMPARE(text.count(u'\f'), 1); // one page
     for (const QString &expected : {QStringLiteral("ОРМИК"), QStringLiteral("t.tst"),
                                     QStringLiteral("22 декабря 2026, 14:05"),
                                     QStringLiteral("Итог 3, строка 1"), QStringLiteral("строка 2")})
         QVERIFY2(text.contains(expected), qPrintable(expected + " not in: " + text));
+
+    // The print button prints through the module the program loads on the first print.
+    const ResultPrinter *module = resultPrinter();
+    QVERIFY2(module, "no printing module loads from " ORMIK_PRINT_MODULE_DIR);
+    QCOMPARE(fixtures::printedText(result,
+                                   [module](QPrinter &printer, const PrintedResult &what) {
+                                       module->print(printer, what);
+                                   }),
+             text);
 }
 
 void MainWindowTest::printsOnePageOfAnEndlessVerdict()
 {
-    QTemporaryDir dir;
-    const QString pdf = QDir(dir.path()).filePath("result.pdf");
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
     QStringList lines;
     for (int i = 1; i <= 300; ++i)
         lines << QStringLiteral("строка %1").arg(i);
-    QVERIFY(
-        printResult(printer, PrintedResult{QStringLiteral("t.tst"), QDateTime::currentDateTime(),
-                                           lines.join(QStringLiteral("\r\n"))}));
-
-    QProcess toText;
-    toText.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    QVERIFY2(toText.waitForFinished(20000), "pdftotext (poppler-utils) must be installed");
-    const QString text = QString::fromUtf8(toText.readAllStandardOutput());
+    const QString text = fixtures::printedText(PrintedResult{
+        QStringLiteral("t.tst"), QDateTime::currentDateTime(), lines.join(QStringLiteral("\r\n"))});
+    QVERIFY2(!text.isNull(), "pdftotext (poppler-utils) must be installed");
     QCOMPARE(text.count(u'\f'), 1);
     QVERIFY(text.contains(QStringLiteral("строка 1\n")));
     QVERIFY(!text.contains(QStringLiteral("строка 300")));
