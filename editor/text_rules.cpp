@@ -4,29 +4,15 @@
 #include "cp1251.h"
 #include "decimal.h"
 
-#include <QHash>
+#include <QList>
 
 namespace ormik::editor {
 
 namespace {
 
-const QHash<char16_t, unsigned char> &cp1251Bytes()
-{
-    static const QHash<char16_t, unsigned char> table = [] {
-        QHash<char16_t, unsigned char> t;
-        for (int b = 0; b < 256; ++b) {
-            if (isCp1251Defined(static_cast<unsigned char>(b)))
-                t.insert(cp1251ToUnicode(static_cast<unsigned char>(b)),
-                         static_cast<unsigned char>(b));
-        }
-        return t;
-    }();
-    return table;
-}
-
 bool representable(char32_t c)
 {
-    return c <= 0xFFFF && cp1251Bytes().contains(char16_t(c));
+    return c <= 0xFFFF && cp1251Byte(char16_t(c)) >= 0;
 }
 
 QString shown(char32_t c)
@@ -67,14 +53,13 @@ QString withoutForbidden(QStringView text)
 
 std::optional<QByteArray> encodeCp1251(QStringView text)
 {
-    const auto &table = cp1251Bytes();
     QByteArray out;
     out.reserve(text.size());
     for (QChar c : text) {
-        const auto it = table.constFind(c.unicode());
-        if (it == table.constEnd())
+        const int byte = cp1251Byte(c.unicode());
+        if (byte < 0)
             return std::nullopt;
-        out.append(char(*it));
+        out.append(char(byte));
     }
     return out;
 }

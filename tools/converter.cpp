@@ -89,17 +89,6 @@ int straightenQuotes(QString &text)
     return fixed;
 }
 
-std::array<int, 0x10000> unicodeToCp1251()
-{
-    std::array<int, 0x10000> table;
-    table.fill(-1);
-    for (int b = 0; b < 256; ++b) {
-        if (isCp1251Defined(static_cast<unsigned char>(b)))
-            table[cp1251ToUnicode(static_cast<unsigned char>(b))] = b;
-    }
-    return table;
-}
-
 } // namespace
 
 Conversion convertToProgramEncoding(const QByteArray &input, const ConvertOptions &options)
@@ -121,12 +110,11 @@ Conversion convertToProgramEncoding(const QByteArray &input, const ConvertOption
     if (options.fixQuotes)
         result.quotesFixed = straightenQuotes(text);
 
-    static const std::array<int, 0x10000> table = unicodeToCp1251();
     QByteArray out(text.size(), Qt::Uninitialized);
     qint64 line = 1, column = 1;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        const int byte = table[c];
+        const int byte = cp1251Byte(c);
         if (byte < 0) {
             const char32_t code = QChar::isHighSurrogate(c) && i + 1 < text.size()
                                       ? QChar::surrogateToUcs4(c, text[i + 1].unicode())
