@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Takes the README's pictures of the editor under Xvfb with openbox: the whole editor window on
-a sample test, and its bands picture alone. Not a test; run it by hand after changing the look:
+"""Takes the README's pictures under Xvfb with openbox: the main window in the middle of a sample
+test, the whole editor window on it, and the editor's bands picture alone. Not a test; run it by
+hand after changing the look:
     XDG_RUNTIME_DIR=$(mktemp -d) dbus-run-session -- /usr/bin/python3 \\
-        autotests/e2e/editor_screenshots.py build/ormik examples/stress.tst docs
+        autotests/e2e/readme_screenshots.py build/ormik examples/stress.tst docs
 """
 
 import os
@@ -15,6 +16,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import framebuffer  # noqa: E402
+import places  # noqa: E402
 from harness import wait_for  # noqa: E402
 
 
@@ -40,13 +42,37 @@ def main(program, questionnaire, out):
         processes.append(subprocess.Popen(["openbox", "--sm-disable"], env=env,
                                           stderr=subprocess.DEVNULL, start_new_session=True))
         time.sleep(1)
+        screen = os.path.join(fbdir, "Xvfb_screen0")
+
+        def x(*argv):
+            return subprocess.run(argv, env=env, capture_output=True, text=True).stdout
+
+        # The main window on the second question, its second answer chosen.
+        taker = subprocess.Popen([program, questionnaire], env=env, start_new_session=True)
+        processes.append(taker)
+        main_window = wait_for("the main window", lambda: x(
+            "xdotool", "search", "--onlyvisible", "--name", "^" + places.MAIN_TITLE + "$").split(),
+            timeout=20)[0]
+        for place in (places.COMMAND8, places.CHECKS[0], places.COMMAND8, places.CHECKS[1]):
+            x("xdotool", "mousemove", "--window", main_window, *map(str, place), "click", "1")
+            time.sleep(0.7)  # slower than a double-click, which takes one step
+        x("xdotool", "mousemove", "1279", "1023")
+        time.sleep(0.5)
+        # Only the outline's box: the rest of the window's rectangle is not the window's.
+        info = x("xwininfo", "-shape", "-id", main_window)
+        left, top = (int(re.search(rf"{key}:\s*(-?\d+)", info).group(1)) for key in
+                     ("Absolute upper-left X", "Absolute upper-left Y"))
+        w, h, dx, dy = map(int, re.search(r"Window shape extents:\s*(\d+)x(\d+)([+-]\d+)([+-]\d+)",
+                                          info).groups())
+        framebuffer.save_region(screen, os.path.join(out, "main_window.png"), left + dx, top + dy,
+                                w, h)
+        taker.terminate()
+        taker.wait(5)
+
         program_process = subprocess.Popen([program, "--edit", questionnaire], env=env,
                                            start_new_session=True)
         processes.append(program_process)
         title = "Создание теста — " + os.path.basename(questionnaire)
-
-        def x(*argv):
-            return subprocess.run(argv, env=env, capture_output=True, text=True).stdout
 
         window = wait_for("the editor window", lambda: x("xdotool", "search", "--onlyvisible",
                                                            "--name", "^" + title + "$").split(),
@@ -59,7 +85,6 @@ def main(program, questionnaire, out):
         left, top, width, height = (int(re.search(rf"{key}:\s*(-?\d+)", info).group(1)) for key in
                                     ("Absolute upper-left X", "Absolute upper-left Y", "Width",
                                      "Height"))
-        screen = os.path.join(fbdir, "Xvfb_screen0")
         framebuffer.save_region(screen, os.path.join(out, "editor.png"), left, top, width, height)
 
         app = a11y.wait_application(program_process.pid, timeout=20)
