@@ -140,7 +140,7 @@ bool decodeCp1251(const char *data, std::size_t size, char16_t *out)
     const auto *src = reinterpret_cast<const unsigned char *>(data);
     bool defined = true;
 #ifdef __SSE2__
-    if (size >= 32 && fieldindex::path() == fieldindex::Path::Avx2)
+    if (size >= 32 && fieldindex::path() >= fieldindex::Path::Avx2)
         return decodeAvx2(src, size, out);
     if (size >= 16) {
         std::size_t i = 0;

@@ -115,6 +115,8 @@ const char *pathName(fieldindex::Path path)
         return "SSE2";
     case fieldindex::Path::Avx2:
         return "AVX2";
+    case fieldindex::Path::Avx512:
+        return "AVX-512";
     }
     return "?";
 }
