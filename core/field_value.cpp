@@ -48,13 +48,22 @@ std::array<FieldValue, TestRecord::kFieldCount> TestRecord::fields() const
     return all;
 }
 
-void TestRecord::decode() const
+char16_t *TestRecord::charactersOf(const QByteArray &chunk)
 {
-    if (m_bytes.isNull() || !m_text.isNull() || m_textSize == 0)
-        return;
-    m_text = QString(m_textSize, Qt::Uninitialized);
-    decodeCp1251(m_bytes.constData() + m_base, std::size_t(m_textSize),
-                 reinterpret_cast<char16_t *>(m_text.data()));
+    const auto at = quintptr(chunk.constData() + chunk::kCharactersAt);
+    return reinterpret_cast<char16_t *>((at + 1) & ~quintptr(1));
+}
+
+const char16_t *TestRecord::chars() const
+{
+    if (m_bytes.isNull())
+        return reinterpret_cast<const char16_t *>(m_text.utf16());
+    char16_t *const out = charactersOf(m_bytes) + m_base;
+    if (!m_decoded) {
+        decodeCp1251(m_bytes.constData() + m_base, std::size_t(m_textSize), out);
+        m_decoded = true;
+    }
+    return out;
 }
 
 std::optional<Decimal> TestRecord::parsed(const Piece &p) const
@@ -103,8 +112,7 @@ QStringView TestRecord::textView(int number) const
         return {};
     if (p.form == Piece::Form::Digit)
         return kDigitTexts[p.offset];
-    decode();
-    return QStringView(m_text).sliced(p.offset, p.size);
+    return QStringView(chars() + p.offset, p.size);
 }
 
 FieldValue TestRecord::field(int number) const
@@ -129,9 +137,12 @@ FieldValue TestRecord::field(int number) const
     }
     if (p.size == 0)
         return FieldValue(kind, value, QString(), 0, 0);
-    // The value shares the record's decoded texts, never the reader's buffer.
-    decode();
-    return FieldValue(kind, value, m_text, p.offset, p.size);
+    // The value shares the texts of a record read in pieces, never the reader's buffer.
+    if (m_bytes.isNull())
+        return FieldValue(kind, value, m_text, p.offset, p.size);
+    return FieldValue(kind, value,
+                      QString(reinterpret_cast<const QChar *>(chars() + p.offset), p.size), 0,
+                      p.size);
 }
 
 } // namespace ormik

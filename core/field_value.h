@@ -53,12 +53,21 @@ private:
     Decimal m_number;
 };
 
+namespace chunk {
+// The reader's chunks, which records read in one piece share: up to kBytes bytes as read, the
+// index's padding, then room for the characters of as many bytes.
+constexpr qsizetype kBytes = 64 * 1024;
+constexpr qsizetype kCharactersAt = kBytes + 64;
+constexpr qsizetype kAllocation = kCharactersAt + 2 + 2 * kBytes;
+} // namespace chunk
+
 // A record is always seven fields; a record cut short by the end of the file has empty fields.
 //
 // A record read in one piece keeps its bytes as they lie in the reader's buffer, which it shares,
 // and decodes its texts and converts its numbers only when asked: the first call that needs a text
-// decodes the record's texts in one go. So the const accessors may write the record's own cache,
-// and one record is not to be read from two threads at once (the program has one).
+// decodes the record's texts in one go, into room that the buffer keeps for them. So the const
+// accessors may write to the buffer, and one record and its copies are not to be read from two
+// threads at once (the program has one).
 class TestRecord {
 public:
     static constexpr int kFieldCount = 7;
@@ -98,14 +107,20 @@ private:
     };
     const Piece &piece(int number) const { return m_pieces.at(std::size_t(number - 1)); }
     std::optional<Decimal> parsed(const Piece &piece) const;
-    void decode() const;
 
-    // Texts lie at their pieces' offsets in m_text. In a record kept as bytes, m_bytes holds them
-    // from m_base on, one byte to a character (Windows-1251), and m_text is empty until decode().
+    // Where the decoded characters of a chunk's bytes go: the same chunk, past its bytes and
+    // their padding. A record's bytes are its own, so its characters are too; copies of a record
+    // write the same characters to the same place.
+    static char16_t *charactersOf(const QByteArray &chunk);
+    // Texts lie at their pieces' offsets in chars(). In a record kept as bytes, m_bytes holds them
+    // from m_base on, one byte to a character (Windows-1251), decoded into the chunk's characters
+    // on first need; otherwise m_text holds them.
+    const char16_t *chars() const;
     QByteArray m_bytes;
     qsizetype m_base = 0;
     qint32 m_textSize = 0; // characters from m_base that hold every text
-    mutable QString m_text;
+    mutable bool m_decoded = false;
+    QString m_text;
     std::array<Piece, kFieldCount> m_pieces;
 };
 

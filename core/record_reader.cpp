@@ -17,7 +17,8 @@ using namespace scan;
 
 namespace {
 
-constexpr qsizetype kChunk = 64 * 1024;
+constexpr qsizetype kChunk = chunk::kBytes;
+static_assert(chunk::kCharactersAt >= kChunk + kPadding);
 // A field that lies within one chunk is decoded straight from the chunk, uncapped.
 static_assert(kChunk <= RecordReader::kMaxFieldBytes);
 
@@ -64,8 +65,12 @@ bool RecordReader::refill()
     }
     // Records read in one piece keep the buffer they lie in; while one of them is alive, the next
     // bytes go to a new buffer, and the old one goes with the last record that holds it.
-    if (!m_buffer.isDetached() || m_buffer.isEmpty())
-        m_buffer = QByteArray(kChunk + kPadding, '\0');
+    if (!m_buffer.isDetached() || m_buffer.isEmpty()) {
+        // The index reads the padding past the bytes; the room for characters is written before
+        // it is read.
+        m_buffer = QByteArray(chunk::kAllocation, Qt::Uninitialized);
+        std::memset(m_buffer.data(), 0, std::size_t(chunk::kCharactersAt));
+    }
     m_indexed = false;
     m_inOnePiece = true;
     m_bufferStart += m_len;
@@ -439,7 +444,12 @@ bool RecordReader::readRecordInChunk(TestRecord &record)
             if (size == 1 && p[0] >= '0' && p[0] <= '9') {
                 piece = {Form::Digit, p[0] - '0', 1, kDigitNumbers[p[0] - '0']};
             } else if (size > 0) {
-                piece = {Form::Unquoted, qint32(p - start), qint32(size), Decimal()};
+                // Short ones are converted here, while their bytes are at hand.
+                Decimal number;
+                const Form form = std::size_t(size) > Decimal::kSmallSize ? Form::Unquoted
+                                  : Decimal::parseSmall(p, std::size_t(size), number) ? Form::Number
+                                                                                      : Form::Text;
+                piece = {form, qint32(p - start), qint32(size), number};
                 textSize = qint32(p + size - start);
             }
         }
