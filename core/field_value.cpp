@@ -48,29 +48,16 @@ std::array<FieldValue, TestRecord::kFieldCount> TestRecord::fields() const
     return all;
 }
 
-char16_t *TestRecord::charactersOf(const QByteArray &chunk)
+void TestRecord::decode() const
 {
-    const auto at = quintptr(chunk.constData() + chunk::kCharactersAt);
-    return reinterpret_cast<char16_t *>((at + 1) & ~quintptr(1));
-}
-
-const char16_t *TestRecord::chars() const
-{
-    if (m_bytes.isNull())
-        return reinterpret_cast<const char16_t *>(m_text.utf16());
-    char16_t *const out = charactersOf(m_bytes) + m_base;
-    if (!m_decoded) {
-        decodeCp1251(m_bytes.constData() + m_base, std::size_t(m_textSize), out);
-        m_decoded = true;
-    }
-    return out;
+    decodeCp1251(bytes(), std::size_t(m_textSize), m_chunk.characters() + m_base);
+    m_decoded = true;
 }
 
 std::optional<Decimal> TestRecord::parsed(const Piece &p) const
 {
     // Unquoted bytes are ASCII when they are a number, so they need no decoding to be tried.
-    return Decimal::parse(
-        std::string_view(m_bytes.constData() + m_base + p.offset, std::size_t(p.size)));
+    return Decimal::parse(std::string_view(bytes() + p.offset, std::size_t(p.size)));
 }
 
 FieldValue::Kind TestRecord::kind(int number) const
@@ -138,7 +125,7 @@ FieldValue TestRecord::field(int number) const
     if (p.size == 0)
         return FieldValue(kind, value, QString(), 0, 0);
     // The value shares the texts of a record read in pieces, never the reader's buffer.
-    if (m_bytes.isNull())
+    if (m_chunk.isNull())
         return FieldValue(kind, value, m_text, p.offset, p.size);
     return FieldValue(kind, value,
                       QString(reinterpret_cast<const QChar *>(chars() + p.offset), p.size), 0,
