@@ -243,7 +243,8 @@ bool has(Path path)
                __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt");
     case Path::Avx512:
         return has(Path::Avx2) && __builtin_cpu_supports("avx512f") &&
-               __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
+               __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+               __builtin_cpu_supports("avx512vbmi2");
 #else
     default:
         return false;

@@ -283,14 +283,18 @@ void RecordReaderTest::decoderMatchesIconv()
             all.append(char(b));
     onEveryPath([&](const char *) {
         for (int offset = 0; offset < 33; ++offset) {
-            for (const qsizetype size : {qsizetype(15), qsizetype(16), qsizetype(31), qsizetype(32),
-                                         qsizetype(33), qsizetype(700)}) {
+            for (const qsizetype size :
+                 {qsizetype(0), qsizetype(1), qsizetype(15), qsizetype(16), qsizetype(31),
+                  qsizetype(32), qsizetype(33), qsizetype(700)}) {
                 const QByteArray run = all.mid(offset, size);
                 char16_t out[768];
+                std::fill(std::begin(out), std::end(out), u'#');
                 QCOMPARE(decodeCp1251(run.constData(), std::size_t(run.size()), out),
                          !run.contains('\x98'));
                 for (qsizetype i = 0; i < run.size(); ++i)
                     QCOMPARE(uint(out[i]), uint(cp1251ToUnicode(uchar(run[i]))));
+                // Nothing is written past the characters asked for.
+                QCOMPARE(uint(out[run.size()]), uint(u'#'));
             }
         }
     });
