@@ -162,6 +162,7 @@ private slots:
     void decimal_data();
     void decimal();
     void decimalSumsAreExact();
+    void shortDecimalsAgree();
     void open_data();
     void open();
     void openTwiceIsRefused();
@@ -609,6 +610,41 @@ void RecordReaderTest::decimalSumsAreExact()
         big += big; // saturates instead of wrapping to a negative sum
     QVERIFY(big > d("999999999999999999"));
     QVERIFY(big.isSaturated());
+}
+
+void RecordReaderTest::shortDecimalsAgree()
+{
+    // The short conversion reads past the field: the digits there must not count.
+    const char alphabet[] = "-.0159a ";
+    const auto agree = [](const QByteArray &text) {
+        const QByteArray padded = text + "77777777";
+        const auto expected =
+            Decimal::parse(std::string_view(text.constData(), size_t(text.size())));
+        Decimal got = Decimal::fromInt(-12345);
+        const bool converted = Decimal::parseSmall(padded.constData(), size_t(text.size()), got);
+        QVERIFY2(converted == expected.has_value(), text.constData());
+        QVERIFY2(converted ? got == *expected : got == Decimal::fromInt(-12345), text.constData());
+    };
+    // Every text of up to five characters of the alphabet, then longer ones at random.
+    for (int size = 1; size <= 5; ++size) {
+        int combinations = 1;
+        for (int i = 0; i < size; ++i)
+            combinations *= 8;
+        for (int n = 0; n < combinations; ++n) {
+            QByteArray text;
+            for (int i = 0, rest = n; i < size; ++i, rest /= 8)
+                text.append(alphabet[rest % 8]);
+            agree(text);
+        }
+    }
+    std::minstd_rand random(11);
+    for (int round = 0; round < 30000; ++round) {
+        QByteArray text;
+        const int size = 6 + int(random() % 3);
+        for (int i = 0; i < size; ++i)
+            text.append(random() % 4 == 0 ? alphabet[random() % 8] : char('0' + random() % 10));
+        agree(text);
+    }
 }
 
 void RecordReaderTest::open_data()
