@@ -78,28 +78,14 @@ FieldValue::Kind TestRecord::kind(int number) const
     return Kind::Empty;
 }
 
-Decimal TestRecord::number(int number) const
+Decimal TestRecord::unquotedNumber(const Piece &p) const
 {
-    const Piece &p = piece(number);
-    switch (p.form) {
-    case Piece::Form::Digit:
-    case Piece::Form::Number:
-        return p.number;
-    case Piece::Form::Unquoted:
-        return parsed(p).value_or(Decimal());
-    default:
-        return Decimal();
-    }
+    return parsed(p).value_or(Decimal());
 }
 
-QStringView TestRecord::textView(int number) const
+QStringView TestRecord::digitText(int digit)
 {
-    const Piece &p = piece(number);
-    if (p.form == Piece::Form::Empty)
-        return {};
-    if (p.form == Piece::Form::Digit)
-        return kDigitTexts[p.offset];
-    return QStringView(chars() + p.offset, p.size);
+    return kDigitTexts[digit];
 }
 
 FieldValue TestRecord::field(int number) const

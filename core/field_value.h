@@ -172,6 +172,8 @@ private:
     explicit TestRecord(Unset) {}
     const Piece &piece(int number) const { return m_pieces.at(std::size_t(number - 1)); }
     std::optional<Decimal> parsed(const Piece &piece) const;
+    Decimal unquotedNumber(const Piece &piece) const;
+    static QStringView digitText(int digit);
 
     // Texts lie at their pieces' offsets in chars(). In a record kept as bytes, m_chunk holds them
     // from m_base on, one byte to a character (Windows-1251), decoded on first need into the
@@ -197,5 +199,30 @@ private:
 };
 
 inline TestRecord::TestRecord() : m_pieces() {}
+
+// Inline, as the callers that read every field of many records call them for each field.
+inline QStringView TestRecord::textView(int number) const
+{
+    const Piece &p = piece(number);
+    if (p.form == Piece::Form::Empty)
+        return {};
+    if (p.form == Piece::Form::Digit)
+        return digitText(p.offset);
+    return QStringView(chars() + p.offset, p.size);
+}
+
+inline Decimal TestRecord::number(int number) const
+{
+    const Piece &p = piece(number);
+    switch (p.form) {
+    case Piece::Form::Digit:
+    case Piece::Form::Number:
+        return p.number;
+    case Piece::Form::Unquoted:
+        return unquotedNumber(p);
+    default:
+        return Decimal();
+    }
+}
 
 } // namespace ormik

@@ -465,6 +465,9 @@ bool RecordReader::readRecordInChunk(TestRecord &record)
 
     m_pos = p - base;
     m_indexAt = k;
+    // The end test that comes next need not look again: a field follows.
+    if (p < end && !isTrailing(*p))
+        m_knownNonBlankAt = position();
     if (lines > 0) {
         m_line += lines;
         m_lineStart = m_bufferStart + (lineStart - base);
