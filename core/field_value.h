@@ -151,6 +151,7 @@ private:
     };
 
     // A field as the record keeps it. Not initialised unless value-initialised (`Piece{}`, empty).
+    // `number` is 0 in every form that is not a number, so that number() need not look at it.
     struct Piece {
         enum class Form : quint8 {
             Empty,
@@ -213,16 +214,9 @@ inline QStringView TestRecord::textView(int number) const
 
 inline Decimal TestRecord::number(int number) const
 {
+    // Every piece but an unquoted one holds its number, 0 for an empty field and a text.
     const Piece &p = piece(number);
-    switch (p.form) {
-    case Piece::Form::Digit:
-    case Piece::Form::Number:
-        return p.number;
-    case Piece::Form::Unquoted:
-        return unquotedNumber(p);
-    default:
-        return Decimal();
-    }
+    return Q_UNLIKELY(p.form == Piece::Form::Unquoted) ? unquotedNumber(p) : Decimal(p.number);
 }
 
 } // namespace ormik
