@@ -614,7 +614,7 @@ void RecordReaderTest::decimalSumsAreExact()
 
 void RecordReaderTest::shortDecimalsAgree()
 {
-    // The short conversion reads past the field: the digits there must not count.
+    // Digits right after the field must not count.
     const char alphabet[] = "-.0159a ";
     const auto agree = [](const QByteArray &text) {
         const QByteArray padded = text + "77777777";
