@@ -16,6 +16,9 @@ void describeCommandLine(QCommandLineParser &parser)
         QStringLiteral("Прохождение психологических тестов из файлов .tst."));
     parser.addHelpOption();
     parser.addVersionOption();
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("edit"),
+        QStringLiteral("Открыть окно «Создание теста», с файлом, если он назван.")));
     parser.addPositionalArgument(QStringLiteral("файл"),
                                  QStringLiteral("Файл теста (.tst), открываемый сразу, как "
                                                 "после выбора в окне «Загрузка тестов»."),
@@ -28,6 +31,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
     describeCommandLine(parser);
     parser.process(arguments);
     CommandLine result;
+    result.edit = parser.isSet(QStringLiteral("edit"));
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
         std::fprintf(stderr, "%s: можно открыть только один файл теста\n%s",

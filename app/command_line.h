@@ -11,7 +11,8 @@ namespace ormik {
 // What the program was asked to do at start. The parser is set up in one place, so an option
 // added later (a mode of its own, say) lands beside the ones here.
 struct CommandLine {
-    QString file; // a test to open at start, made absolute; empty when none was named
+    QString file;      // a test to open at start, made absolute; empty when none was named
+    bool edit = false; // --edit: the editor opens at start, on `file` when one is named
 };
 
 // Sets up `parser` with the program's options and arguments.

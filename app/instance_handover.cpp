@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "instance_handover.h"
 
+#include "single_instance_guard.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QtEndian>
 
@@ -137,9 +138,10 @@ InstanceHandover::~InstanceHandover()
 
 QString InstanceHandover::defaultSocketPath()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    // Without a runtime folder the path would be relative, in whatever folder the program
-    // started: better no hand-over at all.
+    // Beside the guard's lock, in a folder of the user's own: the lock is what tells that a
+    // socket there is stale. Without such a folder the path would be relative, in whatever folder
+    // the program started: better no hand-over at all.
+    const QString folder = SingleInstanceGuard::defaultDirectory();
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
         return QString();
     return QDir(folder).filePath(QStringLiteral("ormik.socket"));

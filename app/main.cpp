@@ -4,6 +4,8 @@
 #include "main_window.h"
 #include "ormik_config.h"
 #include "platform_choice.h"
+#include "qt_translation.h"
+#include "termination_signals.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -44,6 +46,7 @@ int main(int argc, char *argv[])
     // The main window is a tool window, which Qt does not count as a window for quitting: the
     // program ends only by its exit button.
     QApplication::setQuitOnLastWindowClosed(false);
+    ormik::installQtTranslation();
     // Windows without an icon of their own (the guard's message, the print dialog) take this one.
     // Title bars need no more than these two sizes, and naming the sizes lets QIcon load each
     // picture only when it is drawn, not at start.
@@ -53,11 +56,15 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(icon);
 
     ormik::MainWindow form;
+    // Ended by the session (SIGTERM, SIGHUP), also while it warns of a second copy, the program
+    // ends as by its exit button: the windows close and the lock goes with the main window.
+    ormik::endOnTerminationSignals(&app, [&form] { form.Command7_Click(); });
     int status = 0;
     // A second copy asked to open a test hands it to the running copy instead of showing the
-    // guard's message; without a test, or with no copy answering, the message stands.
+    // guard's message; without a test, with --edit (the hand-over opens a test to take, not the
+    // editor), or with no copy answering, the message stands.
     const auto handOver = [&commandLine, &status] {
-        if (commandLine.file.isEmpty())
+        if (commandLine.file.isEmpty() || commandLine.edit)
             return false;
         using ormik::InstanceHandover;
         QDeadlineTimer patience(kHandOverPatienceMs);
@@ -88,7 +95,9 @@ int main(int argc, char *argv[])
     QTimer::singleShot(0, &handover, [&handover] { handover.listen(); });
 
     form.show();
-    if (!commandLine.file.isEmpty()) {
+    if (commandLine.edit) {
+        form.showEditor(commandLine.file);
+    } else if (!commandLine.file.isEmpty()) {
         // A test that cannot be opened leaves the program as it starts without one.
         if (const QString reason = form.openQuestionnaire(commandLine.file); !reason.isEmpty())
             sayWhy(commandLine.file, reason);

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "main_window.h"
 
+#include "captions.h"
 #include "chooser_dialog.h"
 #include "dialogs.h"
+#include "editor_window.h"
+#include "option_button.h"
 #include "ormik_config.h"
 #include "result_window.h"
 #include "shown_text.h"
@@ -129,15 +132,6 @@ void fillBackground(QWidget *widget, QRgb colour)
     widget->setAutoFillBackground(true);
 }
 
-// An option button answers a click anywhere on it, not only on its circle and caption.
-class OptionButton : public QRadioButton {
-public:
-    using QRadioButton::QRadioButton;
-
-protected:
-    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
-};
-
 // The step button. The second click of a double-click is the same intent as the first, not a
 // second step: taken as one, it would skip a question the taker never saw. Qt delivers that
 // click as a double-click event, which a button otherwise treats as a fresh press; here it is
@@ -173,6 +167,36 @@ void keepPresses(QWidget *control)
     control->setAttribute(Qt::WA_NoMousePropagation);
 }
 
+// Hands the focus back to the main window when another window of the program goes while it is
+// active (the chooser, the result window, the options dialog, the About box, the print dialog):
+// no window manager brings a tool window forward by itself, nor can Alt+Tab reach it.
+class FocusReturn : public QObject {
+public:
+    explicit FocusReturn(QWidget *mainWindow) : QObject(mainWindow), m_mainWindow(mainWindow) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // A window manager's own close (Alt+F4 under openbox) takes the focus away by its grab
+        // before the window goes, so a window that goes while none is active counts as well.
+        // Tooltips and menus never had the focus.
+        if (event->type() != QEvent::Hide || watched == m_mainWindow || !watched->isWidgetType() ||
+            !m_mainWindow->isVisible())
+            return false;
+        const auto *window = static_cast<QWidget *>(watched);
+        const Qt::WindowType type = window->windowType();
+        if (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool)
+            return false;
+        const QWidget *active = QApplication::activeWindow();
+        if (!active || active == window)
+            m_mainWindow->activateWindow();
+        return false;
+    }
+
+private:
+    QWidget *m_mainWindow;
+};
+
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
@@ -194,6 +218,8 @@ MainWindow::MainWindow(QWidget *parent)
     else
         fillBackground(this, kFormBack);
     setCursor(QCursor(QPixmap(kCursor), kCursorHotSpot.x(), kCursorHotSpot.y()));
+    // Controls without a font of their own (the text area and the options) take the dialog font.
+    setFont(designFont(kDialogFont));
     buildControls();
     if (m_paintsOutline) {
         // Nor does the mask cut the controls that overhang the outline (the strip, the title
@@ -205,11 +231,17 @@ MainWindow::MainWindow(QWidget *parent)
         }
     }
     setUpKeyboard();
+    qApp->installEventFilter(new FocusReturn(this));
+    markFocus(this);
     setText(kStartNotice);
     hideFromTaskbar(this);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // Without asking: the program asks about unsaved work before it ends (closeEditor).
+    delete m_editor.window();
+}
 
 void MainWindow::buildControls()
 {
@@ -228,7 +260,7 @@ void MainWindow::buildControls()
     m_command1->setToolTip(kCommand1ToolTip);
     m_command1->setGeometry(kCommand1);
     setFaceColour(m_command1, QColor(kCommand1Back), ButtonEdge::Raised, false);
-    m_command1->setFont(designFont(kCommand1Font));
+    fitCaption(m_command1, designFont(kCommand1Font));
     m_command1->setCursor(Qt::ArrowCursor);
     keepPresses(m_command1);
     connect(m_command1, &QPushButton::clicked, this, &MainWindow::Command1_Click);
@@ -273,11 +305,8 @@ void MainWindow::buildControls()
     m_optionGroup = new QButtonGroup(this);
     for (std::size_t i = 0; i < m_options.size(); ++i) {
         const Option &design = kOptions[i];
-        auto *option = new OptionButton(this);
+        auto *option = new OptionButton(QString::fromUtf8(design.toolTip), this);
         option->setObjectName(QString::fromLatin1(design.name));
-        option->setToolTip(QString::fromUtf8(design.toolTip));
-        // The caption changes with every question; the tooltip names the option for good.
-        option->setAccessibleName(option->toolTip());
         option->setGeometry(twipsRect(kOptionLeft, design.top, kOptionWidth, kOptionHeight));
         fillBackground(option, kOptionBack);
         if (design.blackText) {
@@ -295,7 +324,8 @@ void MainWindow::buildControls()
     m_command8->setObjectName(QStringLiteral("Command8"));
     m_command8->setGeometry(kCommand8);
     setFaceColour(m_command8, QColor(kCommand8Back), ButtonEdge::Raised, false);
-    m_command8->setFont(designFont(kCommand8Font));
+    m_command8Font = designFont(kCommand8Font);
+    fitCaption(m_command8, m_command8Font);
     m_command8->setCursor(Qt::ArrowCursor);
     m_command8->setEnabled(false);
     keepPresses(m_command8);
@@ -324,6 +354,14 @@ void MainWindow::setUpKeyboard()
             &MainWindow::Command2_Click);
     // At start the only thing to do is to choose a test.
     findChild<QPushButton *>(QStringLiteral("Command2"))->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A window manager gives a tool window no focus when it is mapped (openbox does not), so the
+    // window asks for it: Ctrl+O and the keys work at once, without a click first.
+    activateWindow();
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -378,7 +416,7 @@ void MainWindow::armQuestionnaire()
     m_runner.reset();
     clearOptionSelection();
     m_command8->setEnabled(true);
-    m_command8->setText(kCommand8ArmedCaption);
+    setStepCaption(kCommand8ArmedCaption);
     // The chooser hides next. Rather than leave it to a window manager (there may be none) to
     // hand the focus back, the main window takes it, on the step button: Enter starts the test.
     m_command8->setFocus(Qt::OtherFocusReason);
@@ -423,9 +461,7 @@ void MainWindow::setText(const QString &text)
 
 void MainWindow::setOptionCaption(int option, const QString &caption)
 {
-    QRadioButton *button = m_options.at(std::size_t(option));
-    button->setText(shownText(caption, kMaxShownCaption));
-    button->setAccessibleDescription(button->text());
+    m_options.at(std::size_t(option))->setCaption(shownText(caption, kMaxShownCaption));
 }
 
 bool MainWindow::isOptionSelected(int option) const
@@ -446,6 +482,7 @@ void MainWindow::clearOptionSelection()
 void MainWindow::setStepCaption(const QString &caption)
 {
     m_command8->setText(caption);
+    fitCaption(m_command8, m_command8Font);
 }
 
 bool MainWindow::setClipboardText(const QString &text)
@@ -495,9 +532,33 @@ void MainWindow::Command4_Click()
         printResultWithDialog(*m_lastResult, this);
 }
 
+// The mode its tooltip names: the editor for one's own test.
 void MainWindow::Command5_Click()
 {
-    m_dialogs->showAbout();
+    showEditor();
+}
+
+editor::EditorWindow *MainWindow::showEditor(const QString &path)
+{
+    editor::EditorWindow *editor = m_editor.show([this] {
+        // «Пройти тест» opens the test as the chooser's confirm does.
+        return new editor::EditorWindow(
+            [this](const QString &file) { return openQuestionnaire(file); });
+    });
+    if (!path.isEmpty())
+        editor->openFile(path);
+    return editor;
+}
+
+editor::EditorWindow *MainWindow::editorWindow() const
+{
+    return m_editor.window();
+}
+
+bool MainWindow::closeEditor()
+{
+    editor::EditorWindow *editor = m_editor.window();
+    return !editor || editor->close();
 }
 
 void MainWindow::Command6_Click()
@@ -507,6 +568,8 @@ void MainWindow::Command6_Click()
 
 void MainWindow::Command7_Click()
 {
+    if (!closeEditor())
+        return;
     QApplication::closeAllWindows();
     QCoreApplication::quit();
 }
@@ -560,6 +623,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     // The window is never merely closed: a close from the window manager ends the program, as
     // the exit button does, rather than leave it running without a window.
+    if (!closeEditor()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     QCoreApplication::quit();
 }

@@ -5,7 +5,9 @@
 #include "questionnaire_runner.h"
 #include "record_reader.h"
 #include "single_instance_guard.h"
+#include "window_kit.h"
 
+#include <QFont>
 #include <QPoint>
 #include <QRegion>
 #include <QWidget>
@@ -24,6 +26,10 @@ class QRadioButton;
 namespace ormik {
 
 class Dialogs;
+namespace editor {
+class EditorWindow;
+}
+class OptionButton;
 
 // The main window: a borderless window cut to its outline, moved by dragging its body. It owns
 // the test channel, the runner's state between steps and the secondary windows, and is the view
@@ -42,6 +48,9 @@ public:
     Dialogs &dialogs() { return *m_dialogs; }
     // What the test chooser has the main window do once it has opened a new test.
     void armQuestionnaire();
+    // The one editor window (Command5), created on first use; it opens `path` when one is given.
+    editor::EditorWindow *showEditor(const QString &path = {});
+    editor::EditorWindow *editorWindow() const;
     // Opens a test as the chooser's confirm does, for a file named on the command line or
     // handed over by a second copy, and brings the window to the front. Returns why the file
     // could not be opened (in Russian, for the taker), or an empty text.
@@ -86,6 +95,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -93,18 +103,23 @@ private:
     void setUpKeyboard();
     // Moves to the option above (-1) or below (+1) and selects it; nothing at the group's ends.
     void pickNeighbourOption(QRadioButton *option, int direction);
+    // The editor holds the only unsaved work there is: it is asked before the program ends.
+    bool closeEditor();
 
     InputChannel m_channel;
     QuestionnaireRunner m_runner{m_channel, *this};
     std::unique_ptr<Dialogs> m_dialogs;
+    SingleWindow<editor::EditorWindow> m_editor;
     SingleInstanceGuard m_guard;
 
     QPushButton *m_command1 = nullptr;
     QLabel *m_label2 = nullptr;
     QPlainTextEdit *m_text1 = nullptr;
-    std::array<QRadioButton *, 3> m_options{};
+    std::array<OptionButton *, 3> m_options{};
     QButtonGroup *m_optionGroup = nullptr;
     QPushButton *m_command8 = nullptr;
+    // The step button's design font; each caption is fitted from it.
+    QFont m_command8Font;
 
     // What setText() was given, and how the text area showed it (CR LF becomes one line break).
     QString m_text;

@@ -3,18 +3,36 @@
 
 #include "ormik_config.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
+
+#include <algorithm>
 
 namespace ormik {
 
-void printResult(QPrinter &printer, const PrintedResult &result)
+namespace {
+
+// The margin that QTextDocument::print() gives a document it paginates itself.
+constexpr qreal kMarginInches = 2 / 2.54;
+// The first try at the verdict's length; each try after doubles it. A page holds a few thousand
+// characters, so a page is full after a handful of tries.
+constexpr qsizetype kFirstTry = 2048;
+
+// Built block by block from plain text, so that nothing in a verdict is taken for markup.
+void build(QTextDocument &document, qreal margin, const PrintedResult &result,
+           const QStringList &lines)
 {
-    // Built block by block from plain text, so that nothing in a verdict is taken for markup.
-    QTextDocument document;
+    document.clear(); // which also clears the margin
+    QTextFrameFormat frame = document.rootFrame()->frameFormat();
+    frame.setMargin(margin);
+    document.rootFrame()->setFrameFormat(frame);
     QTextCursor cursor(&document);
     QTextCharFormat title;
     title.setFontPointSize(20);
@@ -37,14 +55,47 @@ void printResult(QPrinter &printer, const PrintedResult &result)
     cursor.insertBlock(spaced);
     cursor.insertText(QStringLiteral("Результат:"), label);
     cursor.insertBlock();
-    QString verdict = result.verdict;
-    verdict.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    const QStringList lines = verdict.split(u'\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (i > 0)
             cursor.insertBlock();
         cursor.insertText(lines[i], body);
     }
+}
+
+} // namespace
+
+qsizetype layOutFirstPage(QTextDocument &document, QPrinter &printer, const PrintedResult &result)
+{
+    // Laid out for the printer's page, the document is paginated already and print() takes it as
+    // it is, with no copy laid out again.
+    document.documentLayout()->setPaintDevice(&printer);
+    document.setPageSize(printer.pageLayout().paintRectPixels(printer.resolution()).size());
+    // The layout scales the lengths it is given by the printer's resolution against the one Qt
+    // takes for the screen.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const qreal margin = kMarginInches * (screen ? screen->logicalDotsPerInchY() : 96);
+
+    QString verdict = result.verdict;
+    verdict.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    // Only the first page is printed, and a hostile file can make a verdict endless: laying all
+    // of a mebibyte out takes seconds. The verdict goes in a piece at a time, each twice as long
+    // as the one before, until the page is full; what was laid out is then at most about twice
+    // what one page holds.
+    qsizetype length = std::min(verdict.size(), kFirstTry);
+    for (;;) {
+        if (length < verdict.size() && verdict.at(length - 1).isHighSurrogate())
+            --length;
+        build(document, margin, result, verdict.left(length).split(u'\n'));
+        if (length == verdict.size() || document.pageCount() > 1)
+            return length;
+        length = std::min(verdict.size(), length * 2);
+    }
+}
+
+void printResult(QPrinter &printer, const PrintedResult &result)
+{
+    QTextDocument document;
+    layOutFirstPage(document, printer, result);
     // One page, even for a verdict that a hostile file made endless.
     printer.setPrintRange(QPrinter::PageRange);
     printer.setFromTo(1, 1);

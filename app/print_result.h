@@ -5,6 +5,7 @@
 #include <QString>
 
 class QPrinter;
+class QTextDocument;
 class QWidget;
 
 namespace ormik {
@@ -18,6 +19,11 @@ struct PrintedResult {
 
 // Lays the result out on one page of `printer`, which may be a real printer or a PDF file.
 void printResult(QPrinter &printer, const PrintedResult &result);
+
+// Lays the result out in `document` for the first page of `printer`, and no further: a verdict
+// longer than the page is cut a little past the page's end. Gives how many characters of the
+// verdict (line ends written as one '\n') went into the document.
+qsizetype layOutFirstPage(QTextDocument &document, QPrinter &printer, const PrintedResult &result);
 
 // Asks where to print with the system's print dialog and prints there; false when the user
 // cancelled.

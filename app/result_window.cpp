@@ -43,7 +43,13 @@ ResultWindow::ResultWindow(QWidget *parent) : QWidget(parent), m_text1(new QPlai
     m_text1->setFrameShape(QFrame::NoFrame);
     m_text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_text1->setEnabled(false);
+    // The user may not change the verdict, but must be able to read all of it: read-only, not
+    // disabled, which would grey the text and the scroll bar out. The text can still be selected
+    // and copied, by mouse and by keyboard.
+    m_text1->setReadOnly(true);
+    m_text1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_text1->setFont(designFont(kDialogFont));
+    markFocus(this);
 
     Form_Load();
 }

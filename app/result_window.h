@@ -31,7 +31,7 @@ private:
     void fill();
 
     QPlainTextEdit *m_text1;
-    QString m_text; // the box is disabled, so what it shows never departs from this
+    QString m_text; // the box is read-only, so what it shows never departs from this
 };
 
 } // namespace ormik

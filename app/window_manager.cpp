@@ -126,20 +126,6 @@ void endMoveAtRelease(QWidget *widget, xcb_atom_t moveResize, int x11Button)
 
 } // namespace
 
-void hideFromTaskbar(QWidget *window)
-{
-    xcb_connection_t *connection = x11Connection();
-    if (!connection || !window->isWindow())
-        return;
-    const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
-    const xcb_atom_t skipTaskbar = internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
-    if (state == XCB_ATOM_NONE || skipTaskbar == XCB_ATOM_NONE)
-        return;
-    xcb_change_property(connection, XCB_PROP_MODE_APPEND, xcb_window_t(window->winId()), state,
-                        XCB_ATOM_ATOM, 32, 1, &skipTaskbar);
-    xcb_flush(connection);
-}
-
 SystemMove startSystemMove(QWidget *window, Qt::MouseButton button)
 {
     xcb_connection_t *connection = x11Connection();
@@ -184,8 +170,6 @@ SystemMove startSystemMove(QWidget *window, Qt::MouseButton button)
     return SystemMove::Started;
 }
 #else
-void hideFromTaskbar(QWidget *) {}
-
 SystemMove startSystemMove(QWidget *window, Qt::MouseButton)
 {
     return window->windowHandle() && window->windowHandle()->startSystemMove()

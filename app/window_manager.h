@@ -9,11 +9,6 @@ namespace ormik {
 
 // What the main window asks of the window manager.
 
-// No taskbar entry for a top-level window that is not shown yet. Qt::Tool alone marks the window
-// as a utility window, which some taskbars still list; on X11 this adds
-// _NET_WM_STATE_SKIP_TASKBAR, which Qt keeps when it sets the window's state at mapping.
-void hideFromTaskbar(QWidget *window);
-
 // Whether a window's mask only decides where it takes the mouse, not what shows of it: so on
 // Wayland, where a window that is to look cut must paint only its outline on a translucent
 // background.

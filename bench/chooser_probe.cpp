@@ -11,7 +11,8 @@
 // longer than MS to standard error.
 
 #include "chooser_dialog.h"
-#include "folder_lists.h"
+#include "flat_folder_model.h"
+#include "folder_list.h"
 #include "record_reader.h"
 
 #include <QApplication>

@@ -6,6 +6,7 @@
 // ormik_bench_read_file --memchr PATH: the yardstick, read() and a memchr line split over the
 // same file, in chunks of the reader's size; prints the lines and the time.
 #include "input_channel.h"
+#include "peak_memory.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,25 +17,6 @@
 #include <vector>
 
 namespace {
-
-// VmHWM is the kernel's high-water mark of resident memory, the figure /usr/bin/time -f %M
-// prints; reading it here spares the scripts that package.
-long long peakResidentKib()
-{
-    std::FILE *status = std::fopen("/proc/self/status", "r");
-    if (!status)
-        return -1;
-    char line[256];
-    long long kib = -1;
-    while (std::fgets(line, sizeof line, status)) {
-        if (std::strncmp(line, "VmHWM:", 6) == 0) {
-            std::sscanf(line + 6, "%lld", &kib);
-            break;
-        }
-    }
-    std::fclose(status);
-    return kib;
-}
 
 double secondsSince(std::chrono::steady_clock::time_point start)
 {

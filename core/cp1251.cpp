@@ -3,6 +3,7 @@
 
 #include "field_index.h"
 
+#include <array>
 #include <bit>
 
 #ifdef __SSE2__
@@ -191,6 +192,20 @@ QString decodeCp1251(const char *data, std::size_t size)
     QString out(qsizetype(size), Qt::Uninitialized);
     decodeCp1251(data, size, reinterpret_cast<char16_t *>(out.data()));
     return out;
+}
+
+int cp1251Byte(char16_t c)
+{
+    static const std::array<qint16, 0x10000> table = [] {
+        std::array<qint16, 0x10000> t;
+        t.fill(-1);
+        for (int b = 0; b < 256; ++b) {
+            if (isCp1251Defined(static_cast<unsigned char>(b)))
+                t[cp1251ToUnicode(static_cast<unsigned char>(b))] = qint16(b);
+        }
+        return t;
+    }();
+    return table[c];
 }
 
 } // namespace ormik

@@ -16,4 +16,7 @@ QString decodeCp1251(const char *data, std::size_t size);
 // bytes is the undefined one.
 bool decodeCp1251(const char *data, std::size_t size, char16_t *out);
 
+// The byte that stands for `c` in Windows-1251, or -1 where the code page has no such character.
+int cp1251Byte(char16_t c);
+
 } // namespace ormik

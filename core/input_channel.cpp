@@ -17,21 +17,26 @@ InputChannel::OpenError InputChannel::open(const QString &path)
     if (isOpen())
         return OpenError::AlreadyOpen;
     std::unique_ptr<QIODevice> device;
-    const OpenError error = openFile(path, device);
+    const OpenError error = openFile(QFile::encodeName(path), device);
     return error == OpenError::None ? open(std::move(device), path) : error;
 }
 
 InputChannel::OpenError InputChannel::replace(const QString &path)
 {
+    return replace(QFile::encodeName(path), path);
+}
+
+InputChannel::OpenError InputChannel::replace(const QByteArray &nativePath, const QString &name)
+{
     std::unique_ptr<QIODevice> device;
-    const OpenError error = openFile(path, device);
+    const OpenError error = openFile(nativePath, device);
     if (error != OpenError::None)
         return error;
     close();
-    return open(std::move(device), path);
+    return open(std::move(device), name);
 }
 
-InputChannel::OpenError InputChannel::openFile(const QString &path,
+InputChannel::OpenError InputChannel::openFile(const QByteArray &path,
                                                std::unique_ptr<QIODevice> &device)
 {
     if (path.isEmpty())

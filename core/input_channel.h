@@ -3,6 +3,7 @@
 
 #include "field_value.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -31,6 +32,9 @@ public:
     // Opens `path` whether or not the channel is open; only when that succeeds does the test open
     // before it close. A failed replace leaves the channel exactly as it was.
     OpenError replace(const QString &path);
+    // The same by the bytes the system gave for the path, so that a name in an old encoding opens
+    // too; `name` is what fileName() then says.
+    OpenError replace(const QByteArray &nativePath, const QString &name);
     void close();
     bool isOpen() const { return m_reader != nullptr; }
     QString fileName() const { return m_name; }
@@ -45,7 +49,7 @@ public:
     void startAllowance();
 
 private:
-    static OpenError openFile(const QString &path, std::unique_ptr<QIODevice> &device);
+    static OpenError openFile(const QByteArray &nativePath, std::unique_ptr<QIODevice> &device);
 
     std::unique_ptr<QIODevice> m_device;
     std::unique_ptr<RecordReader> m_reader;

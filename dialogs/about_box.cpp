@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "about_box.h"
 
+#include "captions.h"
 #include "ormik_config.h"
 #include "window_kit.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -84,6 +86,7 @@ AboutBox::AboutBox()
     // most of them leave tool windows out. A title and a close box, no minimise or maximise.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
+    hideFromTaskbar(this);
     setGeometry(kClientArea);
     setFixedSize(kClientArea.size());
 
@@ -92,6 +95,7 @@ AboutBox::AboutBox()
     cmdOK->setAccessibleName(kCmdOKCaption);
     cmdOK->setGeometry(kCmdOK);
     cmdOK->setDefault(true);
+    fitCaption(cmdOK, designFont(kDialogFont));
     cmdOK->setFocus();
     connect(cmdOK, &QPushButton::clicked, this, &AboutBox::cmdOK_Click);
     // A plain window has no default or cancel button of its own; these keys make cmdOK both.
@@ -110,18 +114,36 @@ AboutBox::AboutBox()
     QLabel *lblDisclaimer =
         addLabel(this, "lblDisclaimer",
                  kLblDisclaimerCaption + u' ' + QString::fromUtf8(ORMIK_WEBSITE), kLblDisclaimer);
-    lblDisclaimer->setFont(designFont(kLblDisclaimerFont));
+    fitCaption(lblDisclaimer, designFont(kLblDisclaimerFont));
 
     QLabel *lblTitle = addLabel(
         this, "lblTitle",
         QString::fromUtf8(ORMIK_PRODUCT_NAME) + u'\n' + QString::fromUtf8(ORMIK_AUTHOR), kLblTitle);
-    lblTitle->setFont(designFont(kLblTitleFont));
+    fitCaption(lblTitle, designFont(kLblTitleFont));
     setColours(lblTitle, kBackColour, kLblTitleText);
 
-    addLabel(this, "lblVersion", kLblVersionCaption, kLblVersion);
+    fitCaption(addLabel(this, "lblVersion", kLblVersionCaption, kLblVersion),
+               designFont(kDialogFont));
 
     auto *line1 = new EtchedLine(this);
     line1->setObjectName(QStringLiteral("Line1"));
+}
+
+void AboutBox::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The window has no minimise button, but a window manager may still offer to minimise it
+    // (openbox does, from its window menu and for a client's request): it comes straight back.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+                show();
+                raise();
+                activateWindow();
+            },
+            Qt::QueuedConnection);
 }
 
 void AboutBox::cmdOK_Click()

@@ -12,6 +12,10 @@ class AboutBox : public QWidget {
 public:
     AboutBox();
 
+protected:
+    // Not to be minimised: with no taskbar entry, nothing but the tool buttons would bring it back.
+    void changeEvent(QEvent *event) override;
+
 private slots:
     void cmdOK_Click();
 };

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "chooser_dialog.h"
 
-#include "folder_lists.h"
+#include "captions.h"
+#include "flat_folder_model.h"
+#include "folder_list.h"
+#include "folder_reading.h"
 #include "record_reader.h"
 #include "window_kit.h"
 
@@ -44,6 +47,12 @@ const QString kCommand1Caption = QStringLiteral("Конечно !");
 const QColor kCommand1Face(255, 128, 128);
 constexpr FontSpec kCommand1Font{u"MS Sans Serif", 8.25, true};
 
+// The lists' focus mark: a frame in black, which shows on the lists' white and on the window's
+// blue alike; without focus a grey frame of the same width, so nothing moves.
+const QString kListStyle =
+    QStringLiteral("QListView, QComboBox { border: 2px solid #808080; }"
+                   "QListView:focus, QComboBox:focus { border-color: black; }");
+
 bool isRootFolder(const QString &path)
 {
     return path == QDir::rootPath();
@@ -62,20 +71,23 @@ ChooserDialog::ChooserDialog(InputChannel &channel, std::function<void()> armQue
     m_label1 = new QLabel(kLabel1Caption, this);
     m_label1->setObjectName(QStringLiteral("Label1"));
     m_label1->setGeometry(kLabel1);
-    m_label1->setFont(designFont(kLabel1Font));
     m_label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_label1->setWordWrap(true);
+    m_label1Font = designFont(kLabel1Font);
+    fitCaption(m_label1, m_label1Font);
     setColours(m_label1, kLabel1Back);
 
     m_dir1 = new FolderList(this);
     m_dir1->setObjectName(QStringLiteral("Dir1"));
     m_dir1->setAccessibleName(QStringLiteral("Папки"));
     m_dir1->setGeometry(kDir1);
+    m_dir1->setStyleSheet(kListStyle);
 
     m_drive1 = new QComboBox(this);
     m_drive1->setObjectName(QStringLiteral("Drive1"));
     m_drive1->setAccessibleName(QStringLiteral("Диски"));
     m_drive1->setGeometry(kDrive1);
+    m_drive1->setStyleSheet(kListStyle);
     for (const QString &drive : drives)
         m_drive1->addItem(drive, drive);
 
@@ -83,10 +95,11 @@ ChooserDialog::ChooserDialog(InputChannel &channel, std::function<void()> armQue
     // platform.
     m_files = new FlatFolderModel(FolderEntries::Files, {kFilePattern}, this);
 
-    m_file1 = new QListView(this);
+    m_file1 = new PickList(this);
     m_file1->setObjectName(QStringLiteral("File1"));
     m_file1->setAccessibleName(QStringLiteral("Файлы тестов"));
     m_file1->setGeometry(kFile1);
+    m_file1->setStyleSheet(kListStyle);
     m_file1->setModel(m_files);
     m_file1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_file1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -96,9 +109,9 @@ ChooserDialog::ChooserDialog(InputChannel &channel, std::function<void()> armQue
     m_command1->setObjectName(QStringLiteral("Command1"));
     m_command1->setAccessibleName(kCommand1Caption);
     m_command1->setGeometry(kCommand1);
-    m_command1->setFont(designFont(kCommand1Font));
     m_command1->setAutoDefault(false);
     setFaceColour(m_command1, kCommand1Face, ButtonEdge::Outset, true);
+    fitCaption(m_command1, designFont(kCommand1Font));
 
     setTabOrder(m_dir1, m_drive1);
     setTabOrder(m_drive1, m_file1);
@@ -111,11 +124,36 @@ ChooserDialog::ChooserDialog(InputChannel &channel, std::function<void()> armQue
 
     connect(m_dir1, &FolderList::pathChanged, this, &ChooserDialog::Dir1_Change);
     // Load: both lists at the process's current folder, which also picks its drive.
-    m_dir1->setPath(QDir::currentPath());
+    m_dir1->setNativePath(currentNativeFolder());
     connect(m_drive1, &QComboBox::currentIndexChanged, this, &ChooserDialog::Drive1_Change);
     connect(m_file1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ChooserDialog::File1_Click);
     connect(m_command1, &QPushButton::clicked, this, &ChooserDialog::Command1_Click);
+    // A double-click on a file confirms it, as in every file dialog.
+    connect(m_file1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.isValid() && m_file1->selectionModel()->isSelected(index))
+            Command1_Click();
+    });
+}
+
+// At the designed size every control stands where it was designed to; the room a larger window
+// gives goes to the lists, shared as their designed widths share the designed width, and the
+// controls below them move down with them.
+void ChooserDialog::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_command1)
+        return; // sized before its controls were made
+    const int wider = std::max(0, width() - kClientArea.width());
+    const int taller = std::max(0, height() - kClientArea.height());
+    const int dirWider = wider * kDir1.width() / (kDir1.width() + kFile1.width());
+    const int fileWider = wider - dirWider;
+    m_label1->setGeometry(kLabel1.adjusted(0, 0, wider, 0));
+    m_dir1->setGeometry(kDir1.adjusted(0, 0, dirWider, taller));
+    m_drive1->setGeometry(kDrive1.translated(0, taller).adjusted(0, 0, dirWider, 0));
+    m_file1->setGeometry(kFile1.translated(dirWider, 0).adjusted(0, 0, fileWider, taller));
+    m_command1->setGeometry(kCommand1.translated(dirWider, taller).adjusted(0, 0, fileWider, 0));
+    showInLabel1(m_label1->toolTip().isEmpty() ? m_label1->text() : m_label1->toolTip());
 }
 
 QStringList ChooserDialog::drives()
@@ -160,7 +198,7 @@ void ChooserDialog::Drive1_Change()
 
 void ChooserDialog::Dir1_Change()
 {
-    m_files->setFolder(m_dir1->path());
+    m_files->setNativeFolder(m_dir1->nativePath());
     selectDriveOf(m_dir1->path());
 }
 
@@ -191,7 +229,20 @@ void ChooserDialog::File1_Click()
     const QModelIndexList rows = m_file1->selectionModel()->selectedRows();
     if (rows.isEmpty())
         return;
-    m_label1->setText(rows.first().data(QFileSystemModel::FileNameRole).toString());
+    showInLabel1(rows.first().data(QFileSystemModel::FileNameRole).toString());
+}
+
+// A long name is shown smaller; only a name too long even at the smallest size is cut in the
+// middle, which keeps its ending ".tst" in view, and the label's tooltip then holds it whole.
+void ChooserDialog::showInLabel1(const QString &name)
+{
+    m_label1->setText(name);
+    m_label1->setToolTip(QString());
+    if (fitCaption(m_label1, m_label1Font))
+        return;
+    m_label1->setToolTip(name);
+    m_label1->setText(QFontMetrics(m_label1->font())
+                          .elidedText(name, Qt::ElideMiddle, captionRect(m_label1).width()));
 }
 
 // The confirm action. The new test is opened before the one open so far is closed, so a second
@@ -202,9 +253,10 @@ void ChooserDialog::Command1_Click()
     const QModelIndexList rows = m_file1->selectionModel()->selectedRows();
     if (rows.isEmpty())
         return;
-    const QString name = rows.first().data(QFileSystemModel::FileNameRole).toString();
-    const QString path = QDir(m_files->folder()).filePath(name);
-    if (m_channel.replace(path) != InputChannel::OpenError::None)
+    // Opened by the bytes the folder gave, which a name in an old encoding needs.
+    const QByteArray path = rows.first().data(kNativePathRole).toByteArray();
+    const QString shown = rows.first().data(QFileSystemModel::FilePathRole).toString();
+    if (m_channel.replace(path, shown) != InputChannel::OpenError::None)
         return;
     if (m_armQuestionnaire)
         m_armQuestionnaire();
@@ -217,6 +269,17 @@ bool ChooserDialog::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
     const auto &key = static_cast<const QKeyEvent &>(*event);
     const bool plain = (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    // Enter on the selected file confirms it, as in every file dialog; Enter where no file is
+    // selected does nothing, and the other lists hand it on to the window, where it must not
+    // confirm either. A held key confirms once.
+    const bool enter = plain && (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter);
+    if (watched == m_file1 && enter) {
+        const QModelIndex current = m_file1->currentIndex();
+        if (!key.isAutoRepeat() && current.isValid() &&
+            m_file1->selectionModel()->isSelected(current))
+            Command1_Click();
+        return true;
+    }
     // Tabbed into, the file list stands on its first file without selecting it, and an arrow
     // would step past that file (or, with one file, select nothing). The first arrow selects
     // the file the list stands on.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QFont>
 #include <QStringList>
 #include <QWidget>
 
@@ -8,18 +9,19 @@
 
 class QComboBox;
 class QLabel;
-class QListView;
 class QPushButton;
 
 namespace ormik {
 
 class FlatFolderModel;
 class FolderList;
+class PickList;
 class InputChannel;
 
 // The test chooser "Загрузка тестов": drive, folder and file lists chained so that the file list
 // always shows the folder list's folder, and "Конечно !" to open the selected test. A plain
-// widget, not a dialog: Enter on a list and Escape must not reach the button.
+// widget, not a dialog: Enter on the folder and drive lists and Escape must not reach the
+// button; Enter on the selected file and a double-click on a file confirm it.
 class ChooserDialog : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +34,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
@@ -42,16 +45,18 @@ private slots:
 
 private:
     void selectDriveOf(const QString &folder);
+    void showInLabel1(const QString &name);
 
     InputChannel &m_channel;
     std::function<void()> m_armQuestionnaire;
 
-    QLabel *m_label1;
-    FolderList *m_dir1;
-    QComboBox *m_drive1;
-    QListView *m_file1;
-    QPushButton *m_command1;
-    FlatFolderModel *m_files;
+    QLabel *m_label1 = nullptr;
+    QFont m_label1Font; // the design's; the label's own is shrunk where a name would be cut
+    FolderList *m_dir1 = nullptr;
+    QComboBox *m_drive1 = nullptr;
+    PickList *m_file1 = nullptr;
+    QPushButton *m_command1 = nullptr;
+    FlatFolderModel *m_files = nullptr;
 };
 
 } // namespace ormik

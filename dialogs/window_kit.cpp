@@ -2,17 +2,32 @@
 #include "window_kit.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QEvent>
+#include <QFocusFrame>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QPolygon>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOption>
+
+#include <array>
+
+#ifdef ORMIK_HAVE_XCB
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#endif
 
 // Outside the namespace: Q_INIT_RESOURCE declares the initialiser in the namespace it stands in.
 static void initResources()
@@ -74,7 +89,7 @@ private:
         QColor light, dark;
         if (edge == ButtonEdge::Raised) {
             // A pressed button always has the focus; sunk, it shows the plain edge reversed.
-            light = Qt::white;
+            light = focus && !pressed ? Qt::black : Qt::white;
             dark = focus && !pressed ? Qt::black : QColor(0x40, 0x40, 0x40);
         } else {
             light = focus ? Qt::black : face.lighter();
@@ -156,27 +171,75 @@ protected:
 
 } // namespace
 
+namespace {
+
+// Wine's faces of the widths of the design's Windows sans fonts. Each is registered on its first
+// use only, so a start pays for the one or two faces the main window shows, not for all.
+struct WineFace {
+    QStringView family;
+    bool bold;
+    QStringView file;
+};
+constexpr WineFace kWineFaces[] = {
+    {u"Tahoma", false, u"tahoma.ttf"},
+    {u"Tahoma", true, u"tahomabd.ttf"},
+    // There is no bold face: the bold caption of the chooser's button is emboldened from this.
+    {u"MS Sans Serif", false, u"ms_sans_serif.ttf"},
+};
+
+// The family that Wine's face for `wanted` was registered under, or an empty string where it is
+// not installed or not a Wine family.
+QString wineFamily(const FontSpec &wanted)
+{
+    static std::array<QString, std::size(kWineFaces)> families;
+    static std::array<bool, std::size(kWineFaces)> tried{};
+    std::size_t chosen = std::size(kWineFaces);
+    for (std::size_t i = 0; i < std::size(kWineFaces); ++i) {
+        const WineFace &face = kWineFaces[i];
+        if (face.family != wanted.family)
+            continue;
+        if (face.bold == wanted.bold || chosen == std::size(kWineFaces))
+            chosen = i;
+    }
+    if (chosen == std::size(kWineFaces))
+        return {};
+    if (!tried[chosen]) {
+        tried[chosen] = true;
+        const QString path = kWineFontFolder.toString() + u'/' + kWineFaces[chosen].file.toString();
+        const int id = QFontDatabase::addApplicationFont(path);
+        const QStringList names =
+            id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+        families[chosen] = names.isEmpty() ? QString() : names.first();
+    }
+    return families[chosen];
+}
+
+} // namespace
+
 QFont designFont(const FontSpec &wanted)
 {
-    // The design's Windows fonts are seldom installed. Asking fontconfig for a missing family
-    // costs a search at every start, and for "MS Sans Serif" it finds a wide sans that cuts
-    // captions; a face of the same widths, named directly, avoids both.
-    static const struct {
-        QStringView family;
-        QStringView stand_in;
-    } kStandIns[] = {
-        {u"Times New Roman", u"Liberation Serif"},
-        {u"Courier New", u"Liberation Mono"},
-        {u"MS Sans Serif", u"Liberation Sans"},
-        {u"Arial", u"Liberation Sans"},
-        {u"Tahoma", u"DejaVu Sans"},
-    };
-    QString family = wanted.family.toString();
-    if (!QFontDatabase::hasFamily(family)) {
-        for (const auto &standIn : kStandIns) {
-            if (wanted.family == standIn.family &&
-                QFontDatabase::hasFamily(standIn.stand_in.toString()))
-                family = standIn.stand_in.toString();
+    QString family = wineFamily(wanted);
+    if (family.isEmpty()) {
+        // Asking fontconfig for a missing family costs a search at every start, and for
+        // "MS Sans Serif" it finds a wide sans that cuts captions; a face of the same widths,
+        // named directly, avoids both.
+        static const struct {
+            QStringView family;
+            QStringView stand_in;
+        } kStandIns[] = {
+            {u"Times New Roman", u"Liberation Serif"},
+            {u"Courier New", u"Liberation Mono"},
+            {u"MS Sans Serif", u"Liberation Sans"},
+            {u"Arial", u"Liberation Sans"},
+            {u"Tahoma", u"DejaVu Sans"},
+        };
+        family = wanted.family.toString();
+        if (!QFontDatabase::hasFamily(family)) {
+            for (const auto &standIn : kStandIns) {
+                if (wanted.family == standIn.family &&
+                    QFontDatabase::hasFamily(standIn.stand_in.toString()))
+                    family = standIn.stand_in.toString();
+            }
         }
     }
     QFont font(family);
@@ -237,6 +300,20 @@ void watchClosing(QWidget *window)
     window->installEventFilter(new ClosingWatch(window));
 }
 
+void markFocus(QWidget *window)
+{
+    auto *ring = new QFocusFrame(window);
+    ring->setObjectName(QStringLiteral("qt_focus_ring"));
+    QObject::connect(
+        qApp, &QApplication::focusChanged, ring, [window, ring](QWidget *, QWidget *now) {
+            const bool unmarked =
+                now && now->window() == window &&
+                (qobject_cast<QCheckBox *>(now) || qobject_cast<QPlainTextEdit *>(now) ||
+                 (qobject_cast<QPushButton *>(now) && !now->property(kEdgeProperty).isValid()));
+            ring->setWidget(unmarked ? now : nullptr);
+        });
+}
+
 void setUpWindow(QWidget *window, const QString &name, const QString &caption,
                  const QString &largeIcon, const QString &smallIcon, const QColor &back)
 {
@@ -250,6 +327,39 @@ void setUpWindow(QWidget *window, const QString &name, const QString &caption,
     window->setAttribute(Qt::WA_DeleteOnClose);
     setColours(window, back);
     window->setFont(designFont(kDialogFont));
+    markFocus(window);
 }
+
+#ifdef ORMIK_HAVE_XCB
+namespace {
+
+xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
+{
+    const auto cookie = xcb_intern_atom(connection, false, uint16_t(std::strlen(name)), name);
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+} // namespace
+
+void hideFromTaskbar(QWidget *window)
+{
+    // Other platforms (offscreen among them) may offer the interface without a connection.
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection || !window->isWindow())
+        return;
+    const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
+    const xcb_atom_t skipTaskbar = internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+    if (state == XCB_ATOM_NONE || skipTaskbar == XCB_ATOM_NONE)
+        return;
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, xcb_window_t(window->winId()), state,
+                        XCB_ATOM_ATOM, 32, 1, &skipTaskbar);
+    xcb_flush(connection);
+}
+#else
+void hideFromTaskbar(QWidget *) {}
+#endif
 
 } // namespace ormik

@@ -17,13 +17,19 @@ class QPushButton;
 
 namespace ormik {
 
-// A font as the design names it; where the family is missing, fontconfig's alias stands in.
+// A font as the design names it. "Tahoma" and "MS Sans Serif" are Wine's faces of the same widths,
+// registered with the program on first use; the other families are taken from fontconfig, with a
+// face of the same widths where the family itself is missing.
 struct FontSpec {
     QStringView family;
     qreal points;
     bool bold;
 };
 QFont designFont(const FontSpec &wanted);
+
+// Where Wine's stand-ins for the Windows sans faces are installed (Debian's fonts-wine); not on
+// fontconfig's path, so only this program sees them.
+inline constexpr QStringView kWineFontFolder = u"/usr/share/wine/fonts";
 
 // The font of every control that the design gives no font of its own: the classic dialog font.
 constexpr FontSpec kDialogFont{u"MS Sans Serif", 8.25, false};
@@ -33,8 +39,8 @@ constexpr FontSpec kDialogFont{u"MS Sans Serif", 8.25, false};
 // such as check boxes included.
 void setColours(QWidget *widget, const QColor &back, const QColor &text = Qt::black);
 
-// The edge drawn around a coloured button face; both darken while the button has the focus and
-// sink while it is pressed.
+// The edge drawn around a coloured button face; it turns black all round while the button has the
+// focus, a mark that shows on every face colour, and sinks while it is pressed.
 enum class ButtonEdge {
     Raised, // white above and left, dark grey below and right: the main window's buttons
     Outset, // a lighter shade of the face above and left, the face itself below and right
@@ -59,8 +65,21 @@ void bringToFront(QWidget *window);
 // linker keep them in every program that links one.
 void useResources();
 
+// Fusion marks the focus of a check box, a text box or a plain button by little more than a
+// shade of its highlight colour or a thin caret, which hardly shows on the designs' colours.
+// While one of those controls of `window` has the focus, a ring in the window's text colour
+// stands round it; the other controls mark the focus themselves (the lists' frames, the coloured
+// buttons' black edge, the answer options' dotted frame).
+void markFocus(QWidget *window);
+
+// Adds _NET_WM_STATE_SKIP_TASKBAR to a top-level window that is not shown yet: no taskbar entry
+// on X11. Qt::Tool alone marks the window as a utility window, which some taskbars still list;
+// Qt keeps the added state when it sets the window's state at mapping. Elsewhere it does nothing.
+void hideFromTaskbar(QWidget *window);
+
 // What every window here shares: its design name, caption, icon of 32 and 16 pixels, back colour
-// and dialog font, and that closing it destroys it. Every window calls this before it shows any
+// and dialog font, a focus mark on the controls that the widget style leaves without a visible
+// one, and that closing it destroys it. Every window calls this before it shows any
 // other picture, so this is also where the compiled-in pictures are made available.
 void setUpWindow(QWidget *window, const QString &name, const QString &caption,
                  const QString &largeIcon, const QString &smallIcon, const QColor &back);

@@ -51,7 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QBuffer device;
     device.setData(reinterpret_cast<const char *>(data), qsizetype(size));
     device.open(QIODevice::ReadOnly);
-    const Report report = checkDevice(device);
+    Options options;
+    options.points = true;
+    const Report report = checkDevice(device, options);
 
     check(!report.readError, "a buffer gave a read error");
     const QString name = QStringLiteral("fuzz.tst");
@@ -70,5 +72,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (report.bands)
         checkBands(*report.bands);
     check(!formatBands(name, report).isEmpty(), "the verdict table is empty");
+    check(!formatPoints(name, report).isEmpty(), "the points table is empty");
+    check(report.points.has_value() == report.bands.has_value(),
+          "the points table and the verdict table disagree on whether the file can be scored");
+
+    // The converter either refuses with a place in the file or gives bytes that it would leave
+    // as they are: Windows-1251 with CR LF is its fixed point.
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    for (const bool fixQuotes : {false, true}) {
+        const Conversion c = convertToProgramEncoding(bytes, {fixQuotes});
+        if (c.refusal) {
+            check(c.refusal->line >= 1 && c.refusal->column >= 1,
+                  "a refusal lies before the file's start");
+            continue;
+        }
+        const Conversion again = convertToProgramEncoding(c.bytes);
+        check(!again.refusal && !again.changed, "a converted file converts once more");
+    }
     return 0;
 }

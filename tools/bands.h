@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <vector>
 
 namespace ormik::check {
@@ -37,6 +39,54 @@ struct ReachableScores {
     // question record but the first.
     static ReachableScores build(const std::vector<RecordPoints> &counted,
                                  std::size_t cap = kDefaultCap);
+};
+
+// Builds the reachable scores one record at a time, as a file is read, so that the points of a
+// whole test never need to be kept. While every sum is a multiple of one unit (a whole number of
+// 10^-9, the unit being the greatest common divisor of every step seen) and their range fits
+// kMaxBits units, the set is a bit set and a record costs a few shifted ORs over its words; past
+// that it is a sorted list, and once it holds more than the cap only its ends are kept. Memory is
+// therefore bounded by kMaxBits / 8 bytes or by the cap, whatever the number of records.
+class ScoreSetBuilder {
+public:
+    static constexpr long long kMaxBits = 1LL << 26;
+
+    explicit ScoreSetBuilder(std::size_t cap = ReachableScores::kDefaultCap);
+    ~ScoreSetBuilder();
+    ScoreSetBuilder(const ScoreSetBuilder &) = delete;
+    ScoreSetBuilder &operator=(const ScoreSetBuilder &) = delete;
+
+    // Adds one counted record; true when the set outgrew the cap with this very record.
+    bool add(const RecordPoints &points);
+    std::size_t records() const { return m_records; }
+    ReachableScores finish();
+
+private:
+    enum class Mode { Bits, List, Range };
+    enum class BitsResult { Added, Overflow, DoesNotFit };
+    BitsResult addBits(const RecordPoints &points);
+    void bitsToList();
+    bool addToList(const RecordPoints &points);
+
+    std::size_t m_cap;
+    std::size_t m_records = 0;
+    Mode m_mode = Mode::Bits;
+    ReachableScores m_result;
+    // Bit set: bit k stands for the sum m_origin + k * m_unit, in units of 10^-m_digits.
+    int m_digits = 0;
+    long long m_origin = 0;
+    long long m_unit = 0; // 0 while every sum so far is the same
+    long long m_top = 0;  // the highest bit that may be set
+    std::vector<std::uint64_t> m_words;
+    std::size_t m_full = 0; // the words below this one are all ones
+
+    struct Units {
+        int digits = 0; // of the point's fraction
+        bool fits = false;
+        long long units = 0; // in 10^-digits
+    };
+    static constexpr std::size_t kMaxCachedPoints = 1024;
+    std::map<Decimal, Units> m_units;
 };
 
 // One row of the verdict table: a run of reachable scores, in ascending order, that all get the

@@ -1,10 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The checker for test authors as a library: ormik-check is a thin command line on it, and a test
+// editor can call the same functions on the bytes it holds, with no widget in here.
+//
+//   Report report = checkBytes(bytes, {.points = true});
+//   for (const Finding &f : report.findings)      // file order; line and display column
+//       ...f.line, f.column, f.severity, f.message
+//   report.points                                  // what each answer really scores (--points)
+//   report.bands                                   // reachable scores and their verdicts (--bands)
+//
+//   Conversion result = convertToProgramEncoding(bytes, {.fixQuotes = false});
+//   if (result.refusal) ...                        // a character Windows-1251 cannot hold
+//   else writeQuestionnaire(path, result.bytes, {}) // temp file + rename, keeps path + ".bak"
+//
+// Every function is reentrant and touches no global state; one call reads one file.
+
 #include "bands.h"
 
+#include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -14,7 +31,9 @@ namespace ormik::check {
 
 enum class Severity { Error, Warning };
 
-// One thing wrong with a test file, where an editor can jump to it.
+// One thing wrong with a test file, where an editor can jump to it. Lines and columns count from
+// 1; a column counts characters as the author's editor shows them (GCC's display columns: a tab
+// goes on to the next multiple of 8 plus one), not bytes.
 struct Finding {
     qint64 line = 1;
     qint64 column = 1;
@@ -29,23 +48,79 @@ struct BandReport {
     std::array<QString, 4> verdicts;
 };
 
+// One question as the user meets it, with the points that each of its answers really adds: the
+// points of the question record after it (fields 3, 5 and 7 of that record).
+struct QuestionPoints {
+    qint64 line = 1; // of the question record
+    QString question;
+    std::array<QString, 3> answers;
+    // Empty for the last question record: no question record follows, so its answer counts
+    // nothing (in a well-made test it is the closing screen).
+    std::optional<RecordPoints> points;
+    qint64 pointsLine = 0; // the record the points come from
+};
+
+struct Options {
+    std::size_t scoreCap = ReachableScores::kDefaultCap;
+    bool points = false; // fill Report::points
+    // Work out the reachable scores and their findings. Only a benchmark turns this off, to
+    // measure what the bands cost.
+    bool bands = true;
+};
+
 struct Report {
     std::vector<Finding> findings; // in file order
     // Only when the records stand in the order the runner needs and none of them is shifted;
     // otherwise the verdicts the program would show have little to do with what the author wrote.
     std::optional<BandReport> bands;
+    // With Options::points, on the same condition as the bands.
+    std::optional<std::vector<QuestionPoints>> points;
     bool readError = false;
 
     bool hasErrors() const;
+    bool hasWarnings() const;
 };
 
 // Reads a whole test file with the program's own reader and reports what makes the program show
-// something other than the author meant. The device must be readable and seekable.
-Report checkDevice(QIODevice &device, std::size_t scoreCap = ReachableScores::kDefaultCap);
+// something other than the author meant. The device must be readable and seekable. Memory stays
+// bounded whatever the size of the file: only what later checks need is kept.
+Report checkDevice(QIODevice &device, const Options &options = {});
+Report checkBytes(const QByteArray &bytes, const Options &options = {});
 
 // "FILE:LINE:COLUMN: ошибка: …", the form editors and build tools jump from.
 QString formatFinding(const QString &fileName, const Finding &finding);
 // The verdict table: runs of reachable scores and the verdict each gets.
 QString formatBands(const QString &fileName, const Report &report);
+// The points table of `--points`: every question, its answers and what each scores.
+QString formatPoints(const QString &fileName, const Report &report);
+
+// A test file rewritten in the program's own encoding: Windows-1251 with CR LF line ends.
+struct ConvertOptions {
+    // Typographic quotes («…», “…”, „…“) used in place of the straight ones around a field become
+    // straight quotes. Off by default: such a quote may be meant as part of the text.
+    bool fixQuotes = false;
+};
+struct Conversion {
+    QByteArray bytes;
+    bool changed = false;           // false: the file is already as the program needs it
+    bool wasUtf8 = false;           // the input was read as UTF-8 (with or without the mark)
+    int quotesFixed = 0;            // fields whose typographic quotes were made straight
+    std::optional<Finding> refusal; // a character Windows-1251 cannot hold: nothing to write
+};
+Conversion convertToProgramEncoding(const QByteArray &input, const ConvertOptions &options = {});
+
+struct WriteOptions {
+    // Where to write; empty: over `path` itself, keeping the original as path + ".bak".
+    QString output;
+};
+// Writes `bytes` to a temporary file beside the target and renames it over the target only when
+// every byte is on disk, so that the author's file is either untouched or replaced whole. Returns
+// an empty string on success, else what went wrong, for the author.
+QString writeQuestionnaire(const QString &path, const QByteArray &bytes,
+                           const WriteOptions &options = {});
+
+// A commented starting point for a new test, in the program's encoding, that passes the checker
+// without a finding.
+QByteArray questionnaireTemplate();
 
 } // namespace ormik::check

@@ -5,55 +5,84 @@
 
 #include "regular_file.h"
 
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace ormik::check {
 
 namespace {
 
-const char kHelp[] = R"(Использование: ormik-check [--bands] ФАЙЛ.tst...
+const char kHelp[] = R"(Использование:
+  ormik-check [--bands] [--points] [--werror] ФАЙЛ.tst...
+  ormik-check --convert [--fix-quotes] [-o НОВЫЙ.tst] ФАЙЛ.tst...
+  ormik-check --template [-o НОВЫЙ.tst]
 
 Проверяет файлы тестов ОРМИК (.tst) тем же чтением, что и программа, и сообщает обо
 всём, из-за чего программа покажет не тот вопрос, не те ответы или не тот вывод.
 
 Параметры:
-  --bands     после замечаний к файлу напечатать таблицу: какие суммы баллов можно
-              набрать и какой вывод получает каждая
-  -h, --help  показать эту справку
+  --bands       после замечаний к файлу напечатать таблицу: какие суммы баллов можно
+                набрать и какой вывод получает каждая
+  --points      напечатать каждый вопрос, его ответы и сколько баллов на самом деле
+                получает каждый ответ (баллы записи достаются ответу на вопрос перед ней)
+  --werror      считать предупреждения ошибками (код завершения 1)
+  --convert     перевести файл в кодировку программы: UTF-8 (с BOM или без) становится
+                Windows-1251, концы строк — CR LF. Файл пишется во временный файл рядом
+                и заменяет прежний, только если всё удалось; прежний остаётся как
+                ФАЙЛ.tst.bak. Знак, которого нет в Windows-1251, называется по строке и
+                столбцу, и файл не меняется
+  --fix-quotes  вместе с --convert: заменить типографские кавычки «…», “…”, „…“ вокруг
+                поля прямыми "…"
+  --template    напечатать заготовку теста: два вопроса, закрывающий экран, запись
+                результата и запись вывода; программа принимает её без изменений
+  -o ФАЙЛ       с --convert или --template: записать результат в ФАЙЛ (прежний файл
+                не трогается); --template без -o печатает заготовку в Windows-1251
+  -h, --help    показать эту справку
 
 Что проверяется:
-  - кодировка: байт 0x98, которого нет в Windows-1251; файл в UTF-8 без метки порядка
-    байтов (BOM), который программа прочтёт как Windows-1251 и покажет искажённым;
-  - кавычки: незакрытая кавычка, текст после закрывающей кавычки;
+  - кодировка: байт 0x98, которого нет в Windows-1251; неверная последовательность
+    UTF-8 в файле с меткой порядка байтов (BOM); файл в UTF-8 без BOM, который программа
+    прочтёт как Windows-1251 и покажет искажённым (остальные проверки идут дальше по
+    тексту, прочитанному как UTF-8);
+  - кавычки: незакрытая кавычка, текст после закрывающей кавычки; типографские кавычки
+    «…», “…”, „…“ вместо прямых "…";
   - состав записей: запись — это строка из семи полей через запятую. Пустая строка,
     недостающее или лишнее поле, десятичная запятая (1,5 вместо 1.5), запятая в тексте
-    без кавычек сдвигают все следующие записи; сообщается строка, где сдвиг начинается,
-    и его вероятная причина;
+    без кавычек или в типографских кавычках сдвигают все следующие записи; сообщается
+    строка, где сдвиг начинается, и его вероятная причина; невидимый знак (Ctrl-Z, NUL и
+    другие управляющие знаки) называется;
   - порядок записей: записи-вопросы, затем запись результата (поле 1 — «Ответ»), сразу
     за ней запись вывода (поле 1 — «Теперь можно нажать Ответ»), после неё только пустые
     строки; поле 1, похожее на эти слова, но не равное им;
   - поля: баллы (поля 3, 5 и 7 записи-вопроса) и пороги (поля 3–7 записи результата)
     должны быть числами, пустое поле считается за 0; баллы первой записи-вопроса не
     засчитываются никогда; пороги должны идти по возрастанию; выводы (поля 2–5 записи
-    вывода) не должны быть пустыми;
+    вывода) не должны быть пустыми; поле длиннее 1 МиБ;
+  - закрывающий экран: ответ на последнюю запись-вопрос не засчитывается, поэтому тест
+    кончается закрывающей записью с тремя одинаковыми ответами («Готово»). Если ответы
+    последней записи-вопроса разные, выдаётся предупреждение: похоже, закрывающей
+    записи нет; в тесте одна запись-вопрос;
   - выводы: какие суммы баллов можно набрать и какой вывод получает каждая. Ответ на
     вопрос k получает баллы из записи-вопроса k + 1, ответ на последний вопрос не
     засчитывается. На каждый вопрос можно выбрать один из трёх ответов или не выбрать
     ничего — тогда к сумме ничего не прибавляется. Ошибка — достижимая сумма, которая не
-    получает ни одного вывода (программа покажет «Теперь можно нажать Ответ»);
-    предупреждение — вывод, которого не получает ни одна сумма. Если различных сумм
-    больше 100000, проверяются все суммы от наименьшей до наибольшей, и о суммах без
-    вывода сообщается только предупреждением: не все из них достижимы.
+    получает ни одного вывода (программа сообщит, что тест не даёт вывода), и вывод с
+    текстом, которого не получает ни одна сумма; предупреждение — такой же вывод с пустым
+    текстом. Если различных сумм больше 100000, проверяются все суммы от наименьшей до
+    наибольшей, и о суммах без вывода сообщается только предупреждением: не все из них
+    достижимы.
 
 Замечания печатаются по одному в строке, в виде, который понимают редакторы:
   ФАЙЛ:СТРОКА:СТОЛБЕЦ: ошибка: …
   ФАЙЛ:СТРОКА:СТОЛБЕЦ: предупреждение: …
-Строки и столбцы считаются с 1, столбцы — в байтах.
+Строки и столбцы считаются с 1, столбцы — в знаках, как их показывает редактор
+(табуляция — до следующего столбца, кратного 8, плюс один), как у GCC.
 
 Код завершения:
-  0  ошибок нет (предупреждения могут быть)
-  1  хотя бы в одном файле есть ошибки
-  2  неверный вызов, или файл не удалось открыть или прочитать
+  0  ошибок нет (предупреждения могут быть, если нет --werror)
+  1  хотя бы в одном файле есть ошибки (или предупреждения с --werror); --convert не
+     смог перевести файл
+  2  неверный вызов, или файл не удалось открыть, прочитать или записать
 )";
 
 } // namespace
@@ -84,44 +113,168 @@ std::unique_ptr<QFile> openQuestionnaire(const QString &path, QString &error)
     return file;
 }
 
+namespace {
+
+struct Arguments {
+    bool bands = false;
+    bool points = false;
+    bool werror = false;
+    bool convert = false;
+    bool fixQuotes = false;
+    bool makeTemplate = false;
+    bool help = false;
+    QString output;
+    QStringList files;
+};
+
+int usageError(QTextStream &err, const QString &message)
+{
+    err << QStringLiteral("ormik-check: %1\nПодробнее: ormik-check --help\n").arg(message);
+    err.flush();
+    return kExitFailure;
+}
+
+bool readAll(const QString &path, QByteArray &bytes, QTextStream &err)
+{
+    QString error;
+    const std::unique_ptr<QFile> file = openQuestionnaire(path, error);
+    if (file) {
+        bytes = file->readAll();
+        if (file->error() == QFileDevice::NoError)
+            return true;
+        error = QStringLiteral("не удаётся прочитать файл");
+    }
+    err << path << QStringLiteral(": ошибка: ") << error << Qt::endl;
+    return false;
+}
+
+int runConvert(const Arguments &a, QTextStream &out, QTextStream &err)
+{
+    bool failure = false, refused = false;
+    for (const QString &path : a.files) {
+        QByteArray bytes;
+        if (!readAll(path, bytes, err)) {
+            failure = true;
+            continue;
+        }
+        const Conversion c = convertToProgramEncoding(bytes, {a.fixQuotes});
+        if (c.refusal) {
+            out << formatFinding(path, *c.refusal) << u'\n';
+            refused = true;
+            continue;
+        }
+        if (!c.changed && a.output.isEmpty()) {
+            out << path
+                << QStringLiteral(": файл уже в Windows-1251 с концами строк CR LF, ничего не "
+                                  "изменено\n");
+            continue;
+        }
+        const QString error = writeQuestionnaire(path, c.bytes, {a.output});
+        if (!error.isEmpty()) {
+            out.flush();
+            err << path << QStringLiteral(": ошибка: ") << error << Qt::endl;
+            failure = true;
+            continue;
+        }
+        QString what = c.wasUtf8 ? QStringLiteral("переведён из UTF-8 в Windows-1251 с концами "
+                                                  "строк CR LF")
+                                 : QStringLiteral("концы строк заменены на CR LF");
+        if (c.quotesFixed > 0)
+            what += QStringLiteral(", типографские кавычки заменены прямыми в %1 пол.")
+                        .arg(c.quotesFixed);
+        out << path << QStringLiteral(": ") << what
+            << (a.output.isEmpty()
+                    ? QStringLiteral("; прежний файл сохранён как %1.bak\n").arg(path)
+                    : QStringLiteral("; записан в %1\n").arg(a.output));
+    }
+    out.flush();
+    err.flush();
+    return failure ? kExitFailure : refused ? kExitErrors : kExitClean;
+}
+
+int runTemplate(const Arguments &a, QTextStream &out, QTextStream &err)
+{
+    const QByteArray bytes = questionnaireTemplate();
+    if (a.output.isEmpty()) {
+        out.flush();
+        out.device() ? void(out.device()->write(bytes)) : void(out << QString::fromLatin1(bytes));
+        return kExitClean;
+    }
+    if (QFileInfo::exists(a.output))
+        return usageError(err, QStringLiteral("файл «%1» уже есть; заготовка пишется только в "
+                                              "новый файл")
+                                   .arg(a.output));
+    const QString error = writeQuestionnaire(a.output, bytes, {a.output});
+    if (!error.isEmpty()) {
+        err << a.output << QStringLiteral(": ошибка: ") << error << Qt::endl;
+        return kExitFailure;
+    }
+    return kExitClean;
+}
+
+} // namespace
+
 int runChecker(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
-    bool bands = false;
-    bool help = false;
+    Arguments a;
     bool optionsEnd = false;
-    QStringList files;
-    for (const QString &arg : arguments) {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &arg = arguments[i];
         if (optionsEnd || arg == u"-" || !arg.startsWith(u'-')) {
-            files << arg;
+            a.files << arg;
         } else if (arg == u"--") {
             optionsEnd = true;
         } else if (arg == u"--bands") {
-            bands = true;
+            a.bands = true;
+        } else if (arg == u"--points") {
+            a.points = true;
+        } else if (arg == u"--werror") {
+            a.werror = true;
+        } else if (arg == u"--convert") {
+            a.convert = true;
+        } else if (arg == u"--fix-quotes") {
+            a.fixQuotes = true;
+        } else if (arg == u"--template") {
+            a.makeTemplate = true;
+        } else if (arg == u"-o" || arg == u"--output") {
+            if (i + 1 >= arguments.size())
+                return usageError(err, QStringLiteral("после «%1» нужно имя файла").arg(arg));
+            a.output = arguments[++i];
         } else if (arg == u"-h" || arg == u"--help") {
-            help = true;
+            a.help = true;
         } else {
-            err << QStringLiteral("ormik-check: неизвестный параметр «%1»\n"
-                                  "Подробнее: ormik-check --help\n")
-                       .arg(arg);
-            err.flush();
-            return kExitFailure;
+            return usageError(err, QStringLiteral("неизвестный параметр «%1»").arg(arg));
         }
     }
-    if (help) {
+    if (a.help) {
         out << QString::fromUtf8(kHelp);
         out.flush();
         return kExitClean;
     }
-    if (files.isEmpty()) {
-        err << QStringLiteral("ormik-check: не указан файл теста\n"
-                              "Подробнее: ormik-check --help\n");
-        err.flush();
-        return kExitFailure;
+    if (a.convert && a.makeTemplate)
+        return usageError(err, QStringLiteral("--convert и --template вместе не бывают"));
+    if (a.fixQuotes && !a.convert)
+        return usageError(err, QStringLiteral("--fix-quotes бывает только с --convert"));
+    if (!a.output.isEmpty() && !a.convert && !a.makeTemplate)
+        return usageError(err, QStringLiteral("-o бывает только с --convert или --template"));
+    if (a.makeTemplate) {
+        if (!a.files.isEmpty())
+            return usageError(err, QStringLiteral("--template не принимает файлов; укажите -o"));
+        return runTemplate(a, out, err);
+    }
+    if (a.files.isEmpty())
+        return usageError(err, QStringLiteral("не указан файл теста"));
+    if (a.convert) {
+        if (!a.output.isEmpty() && a.files.size() > 1)
+            return usageError(err, QStringLiteral("с -o переводится только один файл"));
+        return runConvert(a, out, err);
     }
 
     bool failure = false;
     bool errors = false;
-    for (const QString &path : files) {
+    Options options;
+    options.points = a.points;
+    for (const QString &path : a.files) {
         QString error;
         const std::unique_ptr<QFile> file = openQuestionnaire(path, error);
         if (!file) {
@@ -130,7 +283,7 @@ int runChecker(const QStringList &arguments, QTextStream &out, QTextStream &err)
             failure = true;
             continue;
         }
-        const Report report = checkDevice(*file);
+        const Report report = checkDevice(*file, options);
         if (report.readError) {
             out.flush();
             err << path << QStringLiteral(": ошибка: не удаётся прочитать файл") << Qt::endl;
@@ -139,9 +292,11 @@ int runChecker(const QStringList &arguments, QTextStream &out, QTextStream &err)
         }
         for (const Finding &finding : report.findings)
             out << formatFinding(path, finding) << u'\n';
-        if (bands)
+        if (a.points)
+            out << formatPoints(path, report);
+        if (a.bands)
             out << formatBands(path, report);
-        errors = errors || report.hasErrors();
+        errors = errors || report.hasErrors() || (a.werror && report.hasWarnings());
     }
     out.flush();
     err.flush();

@@ -5,9 +5,13 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
+#include <ftw.h>
 #include <iconv.h>
+#include <stdio.h>
 
 #include <memory>
 #include <stdexcept>
@@ -45,5 +49,20 @@ inline std::unique_ptr<QBuffer> buffer(const QByteArray &bytes)
     device->open(QIODevice::ReadOnly);
     return device;
 }
+
+// A temporary folder that is removed by its bytes: QTemporaryDir removes through QString, and
+// names in an old encoding would stay behind.
+struct NativeTemporaryDir : QTemporaryDir {
+    QByteArray native = QFile::encodeName(path());
+    ~NativeTemporaryDir()
+    {
+        ::nftw(
+            native.constData(),
+            [](const char *entry, const struct stat *, int, struct FTW *) {
+                return ::remove(entry);
+            },
+            16, FTW_DEPTH | FTW_PHYS);
+    }
+};
 
 } // namespace fixtures

@@ -89,9 +89,9 @@ def one_test_by_screen_reader(program, examples):
         text1 = texts[0]
         check(a11y.text(text1).startswith("ОРМИК Вы можете скачать"),
               f"the text area does not hold the start notice: {a11y.text(text1)!r}")
-        # The options keep their names ("Вариант ответа k", the tooltips) from question to
-        # question; the answer of the moment is their description, which a screen reader reads
-        # after the name and the role.
+        # Before the first question the options are named by their tooltips ("Вариант ответа
+        # k"); from then on by the answer they show, which is what a sighted user reads and a
+        # voice-control user says, with the tooltip as their description.
         options = [a11y.find(main, role=Role.RADIO_BUTTON, name=f"Вариант ответа {k}")
                    for k in (1, 2, 3)]
         check(all(options), f"no option buttons named \"Вариант ответа 1\" to 3:\n{tree}")
@@ -139,9 +139,12 @@ def one_test_by_screen_reader(program, examples):
             question, answers = record[0], [record[1], record[3], record[5]]
             wait_for(f"the text area to show {what}: {question!r}",
                      lambda: questionnaire_file.same_text(a11y.text(text1), question), timeout=10)
-            seen = [a11y.description_of(option) for option in options]
-            check(seen == answers, f"the options of {what} are described as {seen}, expected "
+            seen = [a11y.name_of(option) for option in options]
+            check(seen == answers, f"the options of {what} are named {seen}, expected "
                   f"{answers}")
+            described = [a11y.description_of(option) for option in options]
+            check(described == [f"Вариант ответа {k}" for k in (1, 2, 3)],
+                  f"the options of {what} are described as {described}")
             check(not any(a11y.checked(option) for option in options),
                   f"an option is still selected when {what} is shown")
 

@@ -135,6 +135,30 @@ def make_unreadable(path, examples):
     os.chmod(path, 0)
 
 
+# A whole test that the step button takes to its verdict in three presses (nothing answered,
+# score 0: verdict 1), as old editors and file transfers left it behind them.
+SHORT_TEST = ('"Вы любите утро?","Да",0,"Нет",0,"Не знаю",0\r\n'
+              '"Тест окончен.","Готово",1,"Готово",0,"Готово",0\r\n'
+              '"Ответ","",1,1,3,3,4\r\n'
+              '"Теперь можно нажать Ответ","Вы сова.","Так себе.","Неплохо.","Вы жаворонок!",'
+              '"",""\r\n').encode("cp1251")
+SHORT_VERDICT = "Вы сова."
+
+
+def make_short_test(tail=b"", size=None):
+    def make(path, examples):
+        with open(path, "wb") as file:
+            file.write(SHORT_TEST + tail)
+        if size is not None:
+            os.truncate(path, size)  # a hole: no disk used, NUL bytes to a reader
+    return make
+
+
+def native_name(name, encoding):
+    """A file name in an old encoding, as Python's file functions take its bytes."""
+    return name.encode(encoding).decode("utf-8", "surrogateescape")
+
+
 @dataclasses.dataclass
 class Entry:
     case: str
@@ -143,6 +167,11 @@ class Entry:
     listed: bool = True  # whether the file list shows it
     delete_after_listing: bool = False
     other_user: bool = False  # taken by a user who may not read it
+    verdict: str = None  # what the text area shows after the presses, when the test has one
+    shown: str = None  # the name as the file list shows it, when it is not `name`
+
+    def __post_init__(self):
+        self.shown = self.shown or self.name
 
 
 ENTRIES = [
@@ -159,6 +188,18 @@ ENTRIES = [
     Entry("folder", "x.tst", make_folder, listed=False),
     Entry("deleted_after_listing", "gone.tst", make_sample, delete_after_listing=True),
     Entry("unreadable", "locked.tst", make_unreadable, other_user=True),
+    # After the verdict record, Ctrl-Z and NUL bytes are the end of the file, as blank lines are.
+    Entry("ctrl_z_end", "ctrlz.tst", make_short_test(b"\x1a"), verdict=SHORT_VERDICT),
+    Entry("nul_padded", "padded.tst",
+          make_short_test(b"\x1a" + b"\0" * (4096 - len(SHORT_TEST) - 1)),
+          verdict=SHORT_VERDICT),
+    # Names copied from an old Windows disk; both are listed, each once and legibly.
+    Entry("windows1251_name", native_name("Тест.tst", "cp1251"), make_short_test(),
+          verdict=SHORT_VERDICT, shown="Тест.tst"),
+    Entry("windows1251_name_2", native_name("Сила.tst", "cp1251"), make_short_test(),
+          verdict=SHORT_VERDICT, shown="Сила.tst"),
+    # A terabyte hole after the test: the step that reaches the verdict must not read it.
+    Entry("sparse_1t", "sparse.tst", make_short_test(size=1 << 40), verdict=SHORT_VERDICT),
 ]
 
 
@@ -351,7 +392,7 @@ def select(view, row, index):
 
 
 def expected_rows(folder):
-    return sorted(entry.name for entry in ENTRIES
+    return sorted(entry.shown for entry in ENTRIES
                   if entry.listed and os.path.lexists(os.path.join(folder, entry.name)))
 
 
@@ -382,11 +423,11 @@ def drive(session, process, main, app, watch, entry, folder, row):
     watch.probe("with the chooser open")
     shown = rows(view)
     names = [name for name, _ in shown]
-    row["listed"] = entry.name in names
+    row["listed"] = entry.shown in names
     check(row["listed"] == entry.listed,
-          f"{entry.name} is {'' if row['listed'] else 'not '}in the file list {names}")
+          f"{entry.shown} is {'' if row['listed'] else 'not '}in the file list {names}")
     if row["listed"]:
-        select(view, shown[names.index(entry.name)][1], names.index(entry.name))
+        select(view, shown[names.index(entry.shown)][1], names.index(entry.shown))
     else:
         check(not any(a11y.selected(each) for _, each in shown),
               "a row is selected in a chooser just opened")
@@ -409,6 +450,10 @@ def drive(session, process, main, app, watch, entry, folder, row):
     text1 = a11y.find(app, name=TEXT1_NAME)
     row["text"] = text1.get_character_count() if text1 is not None else None
     watch.probe("at the end")
+    if entry.verdict is not None:
+        shown_text = a11y.text(text1) if text1 is not None else None
+        check(shown_text == entry.verdict, f"the text area shows {shown_text!r} after "
+              f"{STEPS} presses, not the verdict {entry.verdict!r}")
 
 
 def run_case(program, examples, entry, folder, row):

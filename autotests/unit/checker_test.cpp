@@ -5,6 +5,7 @@
 #include "bands.h"
 #include "checker.h"
 #include "cli.h"
+#include "display_columns.h"
 #include "questionnaire_runner.h"
 
 #include <QDir>
@@ -67,10 +68,14 @@ QStringList without(std::initializer_list<int> numbers)
     return lines;
 }
 
-Report checkBytes(const QByteArray &bytes, std::size_t cap = ReachableScores::kDefaultCap)
+Report checked(const QByteArray &bytes, std::size_t cap = ReachableScores::kDefaultCap,
+               bool points = false)
 {
     auto device = fixtures::buffer(bytes);
-    return checkDevice(*device, cap);
+    Options options;
+    options.scoreCap = cap;
+    options.points = points;
+    return checkDevice(*device, options);
 }
 
 QString dump(const Report &report)
@@ -110,6 +115,10 @@ private slots:
     void reachableScores();
     void fallbackToTheRange();
     void manyQuestions();
+    void pointsTable();
+    void displayColumns_data();
+    void displayColumns();
+    void templatePassesUnchanged();
     void commandLine_data();
     void commandLine();
 };
@@ -171,9 +180,9 @@ void CheckerTest::findings_data()
                                                            "\"в\",2")))
                              .toUtf8();
     badUtf8[badUtf8.indexOf('X')] = '\xFF';
-    // Columns count bytes: "Вопрос 2" takes 14 of them in UTF-8.
+    // Columns count characters: "Вопрос 2" takes 14 bytes in UTF-8 but 8 columns.
     QTest::newRow("invalid UTF-8 after the byte order mark")
-        << badUtf8 << qint64(2) << qint64(18) << true
+        << badUtf8 << qint64(2) << qint64(12) << true
         << QStringLiteral("неверная последовательность UTF-8");
     QTest::newRow("field longer than the reader keeps")
         << file(replaced(2, QStringLiteral("\"%1\",\"а\",0,\"б\",1,\"в\",2")
@@ -238,9 +247,60 @@ void CheckerTest::findings_data()
     QTest::newRow("scores without a verdict")
         << file(replaced(4, QStringLiteral("\"Ответ\",\"\",1,2,2,3,3"))) << qint64(4) << qint64(1)
         << true << QStringLiteral("достижимые суммы баллов 1 … 2 (например, 1)");
-    QTest::newRow("verdict that no score gets")
+    QTest::newRow("verdict with a text that no score gets")
         << file(replaced(4, QStringLiteral("\"Ответ\",\"\",1,1,2,2,9"))) << qint64(5) << qint64(59)
-        << false << QStringLiteral("вывод 4 не получает ни одна достижимая сумма");
+        << true << QStringLiteral("вывод 4 не получает ни одна достижимая сумма");
+    QTest::newRow("descending thresholds leave written verdicts unreachable")
+        << file(replaced(4, QStringLiteral("\"Ответ\",\"\",3,2,2,1,1"))) << qint64(5) << qint64(39)
+        << true << QStringLiteral("вывод 2 не получает ни одна достижимая сумма");
+    QTest::newRow("empty verdict that no score gets")
+        << file(replaced(4, QStringLiteral("\"Ответ\",\"\",1,1,2,2,9"))
+                    .replaceInStrings(QStringLiteral("\"Вывод 4\""), QStringLiteral("\"\"")))
+        << qint64(5) << qint64(59) << false
+        << QStringLiteral("вывод 4 не получает ни одна достижимая сумма");
+
+    // The closing screen.
+    QTest::newRow("last question record is a real question")
+        << file(replaced(3, QStringLiteral("\"Вопрос 3\",\"да\",0,\"нет\",1,\"не знаю\",2")))
+        << qint64(3) << qint64(1) << false
+        << QStringLiteral("последняя запись-вопрос похожа на настоящий вопрос");
+
+    // Typographic quotes.
+    QTest::newRow("guillemets with a comma shift the record")
+        << file(replaced(2, QStringLiteral("«Вопрос 2, подробно»,\"а\",0,\"б\",1,\"в\",2")))
+        << qint64(2) << qint64(1) << true
+        << QStringLiteral("8 полей вместо 7 — похоже, текст в поле 1 взят в типографские кавычки "
+                          "«…» вместо прямых");
+    QTest::newRow("curly quotes around an answer")
+        << file(replaced(2, QStringLiteral("\"Вопрос 2\",“а”,0,\"б\",1,\"в\",2"))) << qint64(2)
+        << qint64(12) << false << QStringLiteral("типографские кавычки “…” вместо прямых");
+    QTest::newRow("low-high quotes around the result mark")
+        << file(replaced(4, QStringLiteral("„Ответ“,\"\",1,1,2,2,3"))) << qint64(4) << qint64(1)
+        << true << QStringLiteral("не узнает запись «Ответ»");
+
+    // Invisible bytes. After the last record they are the end of the file; anywhere else they
+    // are bytes that shift the records, and an editor shows nothing there.
+    QTest::newRow("Ctrl-Z line between records")
+        << file(inserted(4, QStringLiteral("\x1A"))) << qint64(4) << qint64(1) << true
+        << QStringLiteral("в записи 1 поле вместо 7 (в поле 1 невидимый знак Ctrl-Z (байт 0x1A");
+    QTest::newRow("NUL bytes between records")
+        << file(inserted(4, QString(2, QChar(0)))) << qint64(4) << qint64(1) << true
+        << QStringLiteral("невидимый знак NUL (байт 0x00)");
+    QTest::newRow("control byte after a trailing comma")
+        << file(replaced(2, kBase[1] + QStringLiteral(",\a"))) << qint64(2) << qint64(1) << true
+        << QStringLiteral("8 полей вместо 7 (в поле 8 невидимый знак Ctrl-G (байт 0x07)");
+
+    // Columns count characters as an editor shows them.
+    QTest::newRow("a tab before a field moves its column to the next tab stop")
+        << file(replaced(2, QStringLiteral("\"Вопрос 2\",\t\"а\",0,\"б\",x,\"в\",2"))) << qint64(2)
+        << qint64(27) << true << QStringLiteral("поле 5 (баллы за ответ 2");
+    QTest::newRow("UTF-8 with the byte order mark counts characters")
+        << "\xEF\xBB\xBF" +
+               joined(replaced(2, QStringLiteral("\"Вопрос 2\",\"а\",0,\"б\",x,\"в\",2"))).toUtf8()
+        << qint64(2) << qint64(22) << true << QStringLiteral("поле 5 (баллы за ответ 2");
+    QTest::newRow("UTF-8 without the mark is checked on as UTF-8")
+        << joined(replaced(2, QStringLiteral("\"Вопрос 2\",\"а\",0,\"б\",x,\"в\",2"))).toUtf8()
+        << qint64(2) << qint64(22) << true << QStringLiteral("поле 5 (баллы за ответ 2");
 }
 
 void CheckerTest::findings()
@@ -251,7 +311,7 @@ void CheckerTest::findings()
     QFETCH(bool, error);
     QFETCH(QString, phrase);
 
-    const Report report = checkBytes(input);
+    const Report report = checked(input);
     const auto match = std::find_if(report.findings.begin(), report.findings.end(),
                                     [&](const Finding &f) { return f.message.contains(phrase); });
     if (match == report.findings.end())
@@ -283,22 +343,24 @@ void CheckerTest::cleanFiles_data()
 void CheckerTest::cleanFiles()
 {
     QFETCH(QByteArray, input);
-    const Report report = checkBytes(input);
+    const Report report = checked(input);
     QVERIFY2(report.findings.empty(), qPrintable(dump(report)));
     QVERIFY(report.bands);
 }
 
 void CheckerTest::bandsOfASmallTest()
 {
-    const Report report = checkBytes(file(replaced(4, QStringLiteral("\"Ответ\",\"\",1,2,2,3,3"))));
-    QCOMPARE(formatBands(QStringLiteral("t.tst"), report),
-             QStringLiteral("t.tst: достижимые суммы баллов — 5, от 0 до 4\n"
-                            "  0      вывод 1: «Вывод 1»\n"
-                            "  1 … 2  нет вывода: программа покажет «Теперь можно нажать Ответ»\n"
-                            "  3 … 4  вывод 4: «Вывод 4»\n"));
+    const Report report = checked(file(replaced(4, QStringLiteral("\"Ответ\",\"\",1,2,2,3,3"))));
+    QCOMPARE(
+        formatBands(QStringLiteral("t.tst"), report),
+        QStringLiteral("t.tst: достижимые суммы баллов — 5, от 0 до 4\n"
+                       "  0      вывод 1: «Вывод 1»\n"
+                       "  1 … 2  нет вывода: программа вместо вывода сообщит, что файл теста не "
+                       "даёт вывода\n"
+                       "  3 … 4  вывод 4: «Вывод 4»\n"));
 
     // A file whose records are shifted gets no table: its verdicts mean nothing.
-    QVERIFY(!checkBytes(file(inserted(2, QString()))).bands);
+    QVERIFY(!checked(file(inserted(2, QString()))).bands);
 }
 
 // Runs the real runner through every way of answering (including no answer) and compares the
@@ -315,7 +377,7 @@ void CheckerTest::bandsAgreeWithTheRunner()
         kBase[4],
     };
     const QByteArray bytes = file(lines);
-    const Report report = checkBytes(bytes);
+    const Report report = checked(bytes);
     QVERIFY(report.bands);
     const BandReport &br = *report.bands;
     QVERIFY(br.scores.exact);
@@ -362,6 +424,13 @@ void CheckerTest::reachableScores_data()
         << QStringLiteral("0.000000000001 0.5 1; 0.000000000002 0 3; -0.000000000001 2 2");
     QTest::newRow("a range too wide for a bit set")
         << QStringLiteral("0 3000000 5000000; 1 2 3; 4000000 1 0");
+    QTest::newRow("a range too wide for a bit set of single units")
+        << QStringLiteral("0 1000000000000 1; 1 2 3; 7 0 0");
+    QTest::newRow("steps of ten, then of one: the unit shrinks")
+        << QStringLiteral("0 10 20; 30 0 10; 0 1 0; 5 0 0");
+    QTest::newRow("whole points, then decimals: the unit shrinks")
+        << QStringLiteral("1 2 3; 0 4 0; 0.5 0 0; 0.25 0.125 1");
+    QTest::newRow("every choice the same") << QStringLiteral("3 3 3; 0 0 0; -1 -1 -1");
     QTest::newRow("no counted record") << QString();
 }
 
@@ -395,11 +464,11 @@ void CheckerTest::fallbackToTheRange()
 {
     // Nine reachable sums, 0 to 3; with room for four the checker falls back to the whole range.
     const QByteArray bytes = file({kBase[0], QStringLiteral("\"Q2\",\"a\",0,\"b\",0.5,\"c\",1"),
-                                   QStringLiteral("\"Q3\",\"a\",0,\"b\",0.25,\"c\",2"),
+                                   QStringLiteral("\"Q3\",\"x\",0,\"x\",0.25,\"x\",2"),
                                    QStringLiteral("\"Ответ\",\"\",1,2,2,3,3"), kBase[4]});
-    QCOMPARE(checkBytes(bytes, 9).bands->scores.values.size(), std::size_t(9));
+    QCOMPARE(checked(bytes, 9).bands->scores.values.size(), std::size_t(9));
 
-    const Report report = checkBytes(bytes, 4);
+    const Report report = checked(bytes, 4);
     QVERIFY(report.bands);
     QVERIFY(!report.bands->scores.exact);
     QCOMPARE(dump(report),
@@ -407,31 +476,144 @@ void CheckerTest::fallbackToTheRange()
                  "t.tst:3:1: предупреждение: различных сумм баллов с этой записи больше 4: выводы "
                  "проверены для всех сумм от 0 до 3, а не только для достижимых\n"
                  "t.tst:4:1: предупреждение: ни одного вывода не получат суммы баллов [1; 2] "
-                 "(например, 1), если они достижимы: программа покажет «Теперь можно нажать "
-                 "Ответ»\n"
-                 "t.tst:5:49: предупреждение: вывод 3 не получает ни одна возможная сумма баллов "
-                 "(они от 0 до 3)"));
-    QCOMPARE(formatBands(QStringLiteral("t.tst"), report),
-             QStringLiteral("t.tst: различных сумм баллов слишком много, показаны все суммы от 0 "
-                            "до 3\n"
-                            "  [0; 1)  вывод 1: «Вывод 1»\n"
-                            "  [1; 2]  нет вывода: программа покажет «Теперь можно нажать Ответ»\n"
-                            "  (2; 3)  вывод 2: «Вывод 2»\n"
-                            "  3       вывод 4: «Вывод 4»\n"));
+                 "(например, 1), если они достижимы: программа вместо вывода сообщит, что "
+                 "файл теста не даёт вывода\n"
+                 "t.tst:5:49: ошибка: вывод 3 не получает ни одна возможная сумма баллов "
+                 "(они от 0 до 3): его текст никто не увидит; проверьте пороги (ormik-check "
+                 "--bands)"));
+    QCOMPARE(
+        formatBands(QStringLiteral("t.tst"), report),
+        QStringLiteral("t.tst: различных сумм баллов слишком много, показаны все суммы от 0 "
+                       "до 3\n"
+                       "  [0; 1)  вывод 1: «Вывод 1»\n"
+                       "  [1; 2]  нет вывода: программа вместо вывода сообщит, что файл теста не "
+                       "даёт вывода\n"
+                       "  (2; 3)  вывод 2: «Вывод 2»\n"
+                       "  3       вывод 4: «Вывод 4»\n"));
 }
 
 void CheckerTest::manyQuestions()
 {
     QStringList lines{kBase[0]};
-    for (int i = 0; i < 500; ++i)
+    for (int i = 0; i < 500; ++i) // the last one becomes the closing screen
         lines << QStringLiteral("\"Вопрос %1\",\"а\",0,\"б\",1,\"в\",2").arg(i);
+    lines.back() = QStringLiteral("\"Конец\",\"Готово\",0,\"Готово\",1,\"Готово\",2");
     lines << QStringLiteral("\"Ответ\",\"\",250,250,500,500,750") << kBase[4];
-    const Report report = checkBytes(file(lines));
+    const Report report = checked(file(lines));
     QVERIFY2(report.findings.empty(), qPrintable(dump(report)));
     const ReachableScores &scores = report.bands->scores;
     QVERIFY(scores.exact);
     QCOMPARE(scores.values.size(), std::size_t(1001));
     QCOMPARE(scores.high, Decimal::fromInt(1000));
+}
+
+void CheckerTest::pointsTable()
+{
+    const QByteArray bytes = file(replaced(3, QStringLiteral("\"Вопрос 3\",\"да\",0,\"нет\",1,"
+                                                             "\"не знаю\",2")));
+    const Report report = checked(bytes, ReachableScores::kDefaultCap, true);
+    QVERIFY(report.points);
+    QCOMPARE(formatPoints(QStringLiteral("t.tst"), report),
+             QStringLiteral("t.tst: сколько баллов на самом деле получает каждый ответ (баллы "
+                            "записи достаются ответу на вопрос перед ней)\n"
+                            "  1. «Как дела?» (строка 1)\n"
+                            "       ответ 1 «Хорошо» — 0\n"
+                            "       ответ 2 «Так себе» — 1\n"
+                            "       ответ 3 «Плохо» — 2\n"
+                            "       (баллы — из записи в строке 2)\n"
+                            "  2. «Вопрос 2» (строка 2)\n"
+                            "       ответ 1 «а» — 0\n"
+                            "       ответ 2 «б» — 1\n"
+                            "       ответ 3 «в» — 2\n"
+                            "       (баллы — из записи в строке 3)\n"
+                            "  3. «Вопрос 3» (строка 3)\n"
+                            "       ответы на этот вопрос не получают баллов: за ним нет "
+                            "записи-вопроса; нужна закрывающая запись\n"));
+    // Without the option nothing is kept; with shifted records the table would mislead.
+    QVERIFY(!checked(bytes).points);
+    QVERIFY(!checked(file(inserted(2, QString())), ReachableScores::kDefaultCap, true).points);
+}
+
+void CheckerTest::displayColumns_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("utf8");
+
+    QByteArray mixed;
+    for (int i = 0; i < 3000; ++i) {
+        static const char *const kEnds[] = {"\r\n", "\n", "\r"};
+        mixed += QByteArray(i % 13, 'a') + (i % 5 == 0 ? "\t" : "") + "b\tc" + kEnds[i % 3];
+    }
+    QTest::newRow("Windows-1251: tabs, CR LF, lone LF and lone CR") << mixed << false;
+    QTest::newRow("Windows-1251: no tab at all")
+        << QByteArray("ab,cd\r\nef\rgh\n\nij").repeated(2000) << false;
+    QTest::newRow("UTF-8: Cyrillic and tabs")
+        << QStringLiteral("\"Вопрос\",\t\"ответ\"\r\nж\tз\rи\n").repeated(1500).toUtf8() << true;
+}
+
+// Columns against a plain count of the same bytes, read in pieces of every awkward size so that
+// a CR LF, a tab or a UTF-8 character falls across the ends of the pieces.
+void CheckerTest::displayColumns()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, utf8);
+
+    // Expected: for each line, the display column of each byte column.
+    std::vector<std::vector<qint64>> expected(1);
+    qint64 display = 1;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b == '\r' || b == '\n') {
+            if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+            expected.emplace_back();
+            display = 1;
+            continue;
+        }
+        expected.back().push_back(display);
+        if (b == '\t')
+            display = (display - 1) / 8 * 8 + 9;
+        else if (!utf8 || (b & 0xC0) != 0x80)
+            ++display;
+    }
+
+    for (const qint64 piece : {qint64(1), qint64(3), qint64(7), qint64(4096)}) {
+        QBuffer source;
+        source.setData(bytes);
+        source.open(QIODevice::ReadOnly);
+        detail::DisplayColumns columns(source, utf8, false);
+        QByteArray chunk(piece, Qt::Uninitialized);
+        while (columns.read(chunk.data(), piece) > 0) {
+        }
+        for (std::size_t line = 0; line < expected.size(); ++line) {
+            for (std::size_t c = 0; c < expected[line].size(); ++c) {
+                const qint64 got = columns.displayColumn(qint64(line + 1), qint64(c + 1));
+                if (got != expected[line][c])
+                    QFAIL(qPrintable(QStringLiteral("pieces of %1: line %2 byte %3 is column %4, "
+                                                    "not %5")
+                                         .arg(piece)
+                                         .arg(line + 1)
+                                         .arg(c + 1)
+                                         .arg(got)
+                                         .arg(expected[line][c])));
+            }
+        }
+    }
+}
+
+void CheckerTest::templatePassesUnchanged()
+{
+    const QByteArray bytes = questionnaireTemplate();
+    QVERIFY(!bytes.contains('\n') || bytes.count("\r\n") == bytes.count('\n'));
+    const Report report = checked(bytes);
+    QVERIFY2(report.findings.empty(), qPrintable(dump(report)));
+    QVERIFY(report.bands);
+    std::set<int> verdicts;
+    for (const Band &b : report.bands->bands)
+        verdicts.insert(b.verdict);
+    QCOMPARE(verdicts, (std::set<int>{1, 2, 3, 4}));
+    // Already in the program's encoding: the converter leaves it as it is.
+    QVERIFY(!convertToProgramEncoding(bytes).changed);
 }
 
 void CheckerTest::commandLine_data()
@@ -462,6 +644,23 @@ void CheckerTest::commandLine_data()
                             << QStringLiteral("это папка");
     QTest::newRow("FIFO does not block") << QStringList{"%1/fifo.tst"} << kExitFailure << QString()
                                          << QStringLiteral("это не обычный файл");
+    QTest::newRow("--werror makes warnings count")
+        << QStringList{"--werror", "%1/warning.tst"} << kExitErrors
+        << QStringLiteral("%1/warning.tst:2:22: предупреждение: ") << QString();
+    QTest::newRow("points") << QStringList{"--points", "%1/clean.tst"} << kExitClean
+                            << QStringLiteral("       ответ 3 «в» — 2\n") << QString();
+    QTest::newRow("template refuses to overwrite")
+        << QStringList{"--template", "-o", "%1/clean.tst"} << kExitFailure << QString()
+        << QStringLiteral("уже есть");
+    QTest::newRow("--fix-quotes without --convert")
+        << QStringList{"--fix-quotes", "%1/clean.tst"} << kExitFailure << QString()
+        << QStringLiteral("--fix-quotes бывает только с --convert");
+    QTest::newRow("--convert refuses -o with two files")
+        << QStringList{"--convert", "-o", "%1/x.tst", "%1/clean.tst", "%1/warning.tst"}
+        << kExitFailure << QString() << QStringLiteral("только один файл");
+    QTest::newRow("-o without a conversion")
+        << QStringList{"-o", "%1/x.tst", "%1/clean.tst"} << kExitFailure << QString()
+        << QStringLiteral("-o бывает только");
     QTest::newRow("bands") << QStringList{"--bands", "--", "%1/clean.tst"} << kExitClean
                            << QStringLiteral("  3 … 4  вывод 4: «Вывод 4»") << QString();
 }

@@ -4,7 +4,8 @@
 #include "about_box.h"
 #include "chooser_dialog.h"
 #include "dialogs.h"
-#include "folder_lists.h"
+#include "flat_folder_model.h"
+#include "folder_list.h"
 #include "options_dialog.h"
 #include "record_reader.h"
 
@@ -169,6 +170,9 @@ private slots:
     void selectionFollowsItsFileWhenTheFolderChanges_data();
     void selectionFollowsItsFileWhenTheFolderChanges();
     void aStaleListingIsDropped();
+    void aFileGoneWhileHiddenSelectsNoOther();
+    void namesInWindows1251ListOpenAndEnter();
+    void aFolderRemovedAndMadeAgainIsNoticed();
     void listsFollowDriveAndFolder();
     void unreadableFolderShowsItsPath_data();
     void unreadableFolderShowsItsPath();
@@ -309,6 +313,10 @@ void DialogsTest::selectionFollowsItsFileWhenTheFolderChanges_data()
     QTest::newRow("the selected file removed")
         << QStringList{"a.tst", "m.tst", "z.tst"} << QStringList{"n.tst"}
         << QStringList{"a.tst", "m.tst"} << QStringList{"n.tst", "z.tst"};
+    // Its row then goes, and a list view would select the neighbour in its place.
+    QTest::newRow("only the selected file removed")
+        << QStringList{"a.tst", "m.tst", "z.tst"} << QStringList{} << QStringList{"m.tst"}
+        << QStringList{"a.tst", "z.tst"};
 }
 
 // Files come and go while the user has one selected; the selection and the confirm must stay
@@ -365,6 +373,99 @@ void DialogsTest::aStaleListingIsDropped()
     QCOMPARE(chooser.files(), QStringList{"s.tst"});
     QCOMPARE(loaded.size(), 1);
     QCOMPARE(chooser.fileModel()->folder(), small.path());
+}
+
+// Shown again after a test, the chooser reads its folder again; the file chosen last is gone,
+// and no other file may take its place.
+void DialogsTest::aFileGoneWhileHiddenSelectsNoOther()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char *name : {"a.tst", "m.tst", "z.tst"})
+        QVERIFY(writeFile(dir.filePath(QString::fromLatin1(name))));
+    Chooser chooser;
+    chooser.dir1()->setPath(dir.path());
+    QTRY_COMPARE(chooser.files(), (QStringList{"a.tst", "m.tst", "z.tst"}));
+    QVERIFY(chooser.clickFile(QStringLiteral("m.tst")));
+    QTest::mouseClick(chooser.command1(), Qt::LeftButton);
+    QVERIFY(!chooser.form->isVisible());
+
+    QVERIFY(QFile::remove(dir.filePath(QStringLiteral("m.tst"))));
+    QCOMPARE(chooser.dialogs.showChooser(), chooser.form);
+    QTRY_COMPARE(chooser.files(), (QStringList{"a.tst", "z.tst"}));
+    QVERIFY(chooser.selectedFiles().isEmpty());
+    QCOMPARE(chooser.label1()->text(), QStringLiteral("m.tst"));
+    QTest::mouseClick(chooser.command1(), Qt::LeftButton);
+    QCOMPARE(chooser.armed, 1);
+    QCOMPARE(chooser.channel.fileName(), dir.filePath(QStringLiteral("m.tst")));
+}
+
+// A collection copied from an old Windows disk: file and folder names in Windows-1251 bytes.
+// Each file shows once and legibly, opens, and its folder can be entered.
+void DialogsTest::namesInWindows1251ListOpenAndEnter()
+{
+    fixtures::NativeTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto cp1251 = [](const char *utf8) { return fixtures::cp1251(QString::fromUtf8(utf8)); };
+    const QByteArray folder = dir.native + '/' + cp1251("Тесты");
+    QVERIFY(::mkdir(folder.constData(), 0700) == 0);
+    const auto write = [](const QByteArray &path, const QByteArray &bytes) {
+        QFile file;
+        return file.open(::fopen(path.constData(), "wb"), QIODevice::WriteOnly,
+                         QFileDevice::AutoCloseHandle) &&
+               file.write(bytes) == bytes.size();
+    };
+    QVERIFY(write(dir.native + '/' + cp1251("Тест.tst"), kTestBytes));
+    QVERIFY(write(dir.native + '/' + cp1251("Сила.tst"), kTestBytes));
+    QVERIFY(write(folder + '/' + cp1251("Внутри.tst"), kTestBytes));
+
+    Chooser chooser;
+    chooser.dir1()->setPath(dir.path());
+    QTRY_COMPARE(chooser.files(), (QStringList{"Сила.tst", "Тест.tst"}));
+    QCOMPARE(chooser.subfolders(), QStringList{"Тесты"});
+    QVERIFY(chooser.clickFile(QStringLiteral("Тест.tst")));
+    QCOMPARE(chooser.label1()->text(), QStringLiteral("Тест.tst"));
+    QTest::mouseClick(chooser.command1(), Qt::LeftButton);
+    QCOMPARE(chooser.armed, 1);
+    QCOMPARE(chooser.channel.readRecord().field(1).text(), QStringLiteral("Вы любите утро?"));
+
+    chooser.dialogs.showChooser();
+    QVERIFY(chooser.doubleClickFolder(QStringLiteral("Тесты")));
+    QCOMPARE(chooser.dir1()->path(), dir.path() + QStringLiteral("/Тесты"));
+    QCOMPARE(chooser.dir1()->nativePath(), folder);
+    QTRY_COMPARE(chooser.files(), QStringList{"Внутри.tst"});
+    // Such a folder is watched too.
+    QVERIFY(write(folder + '/' + cp1251("Позже.tst"), kTestBytes));
+    QTRY_COMPARE(chooser.files(), (QStringList{"Внутри.tst", "Позже.tst"}));
+    QVERIFY(chooser.clickFile(QStringLiteral("Внутри.tst")));
+    QTest::mouseClick(chooser.command1(), Qt::LeftButton);
+    QCOMPARE(chooser.armed, 2);
+    QCOMPARE(chooser.channel.fileName(), dir.path() + QStringLiteral("/Тесты/Внутри.tst"));
+    QVERIFY(chooser.channel.readRecord().field(1).text().startsWith(u'В'));
+}
+
+// Another program removes the folder the chooser shows and makes it again, with other contents.
+void DialogsTest::aFolderRemovedAndMadeAgainIsNoticed()
+{
+    QTemporaryDir tree;
+    QVERIFY(tree.isValid());
+    const QString shown = tree.filePath(QStringLiteral("shown"));
+    QVERIFY(QDir().mkpath(shown + QStringLiteral("/before")));
+    QVERIFY(writeFile(shown + QStringLiteral("/before.tst")));
+    Chooser chooser;
+    chooser.dir1()->setPath(shown);
+    QTRY_COMPARE(chooser.files(), QStringList{"before.tst"});
+    QTRY_COMPARE(chooser.subfolders(), QStringList{"before"});
+
+    QVERIFY(QDir(shown).removeRecursively());
+    QTRY_VERIFY(chooser.files().isEmpty() && chooser.subfolders().isEmpty());
+    QVERIFY(QDir().mkpath(shown + QStringLiteral("/after")));
+    QVERIFY(writeFile(shown + QStringLiteral("/after.tst")));
+    QTRY_COMPARE(chooser.files(), QStringList{"after.tst"});
+    QTRY_COMPARE(chooser.subfolders(), QStringList{"after"});
+    // The new folder is watched in turn.
+    QVERIFY(writeFile(shown + QStringLiteral("/later.tst")));
+    QTRY_COMPARE(chooser.files(), (QStringList{"after.tst", "later.tst"}));
 }
 
 void DialogsTest::listsFollowDriveAndFolder()

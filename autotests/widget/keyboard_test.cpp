@@ -391,9 +391,9 @@ void KeyboardTest::chooserKeys_data()
     QTest::addColumn<bool>("confirms");
 
     const int keypad = int(Qt::KeypadModifier);
-    QTest::newRow("Return on the file list") << 0 << "File1" << int(Qt::Key_Return) << 0 << false;
-    QTest::newRow("Enter on the file list")
-        << 0 << "File1" << int(Qt::Key_Enter) << keypad << false;
+    // Enter on the selected file confirms it, as in every file dialog.
+    QTest::newRow("Return on the file list") << 0 << "File1" << int(Qt::Key_Return) << 0 << true;
+    QTest::newRow("Enter on the file list") << 0 << "File1" << int(Qt::Key_Enter) << keypad << true;
     QTest::newRow("Escape on the file list") << 0 << "File1" << int(Qt::Key_Escape) << 0 << false;
     QTest::newRow("Return on the folder list") << 2 << "Dir1" << int(Qt::Key_Return) << 0 << false;
     QTest::newRow("Enter on the folder list")

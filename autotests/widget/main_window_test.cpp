@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "../common/fixtures.h"
+#include "../common/printed_text.h"
 
 #include "main_window.h"
 #include "ormik_config.h"
@@ -9,12 +10,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleFactory>
@@ -132,7 +130,9 @@ void MainWindowTest::controls_data()
     QTest::addColumn<QColor>("face");     // the colour painted there
     QTest::addColumn<QString>("toolTip"); // also the accessible name, unless a caption is
     QTest::addColumn<QString>("accessibleName");
-    QTest::addColumn<QString>("font"); // family and size in points; empty: the default font
+    // Family and design size in points, at most which the caption is drawn (smaller where it
+    // would be cut); empty: the window's font.
+    QTest::addColumn<QString>("font");
 
     const QColor orange(255, 128, 0), pink(255, 192, 192);
     const auto tool = [&](const char *name, int left, const char *tip) {
@@ -163,7 +163,7 @@ void MainWindowTest::controls_data()
     }
     QTest::newRow("Command8") << "Command8" << QRect(160, 472, 361, 41) << QPoint(4, 4)
                               << QColor(255, 192, 255) << QString() << "Выбери файл теста"
-                              << "Tahoma|DejaVu Sans 20.25 bold";
+                              << "Tahoma|Tahoma 20.25 bold";
 }
 
 void MainWindowTest::controls()
@@ -190,12 +190,11 @@ void MainWindowTest::controls()
         const QFont f = widget->font();
         const QString family = font.section(u'|', 0, 0);
         const QString standIn = font.section(u'|', 1, 1).section(u' ', 0, -3);
-        const QString size = font.section(u' ', -2);
-        QCOMPARE(QStringLiteral("%1 %2%3")
-                     .arg(f.family())
-                     .arg(f.pointSizeF())
-                     .arg(f.bold() ? QStringLiteral(" bold") : QString()),
-                 (QFontDatabase::hasFamily(family) ? family : standIn) + u' ' + size);
+        const qreal points = font.section(u' ', -2, -2).toDouble();
+        QCOMPARE(f.family(), QFontDatabase::hasFamily(family) ? family : standIn);
+        QCOMPARE(f.bold(), font.endsWith(QLatin1String(" bold")));
+        QVERIFY(f.pointSizeF() <= points);
+        QVERIFY(f.pointSizeF() >= points * 0.8);
     }
 }
 
@@ -370,7 +369,10 @@ void MainWindowTest::wholeTestsAndTheResultWindow()
     QCOMPARE(windows.size(), 1);
     QCOMPARE(windows[0], ResultWindow::shared());
     QCOMPARE(windows[0]->text(), verdict3);
-    QVERIFY(!windows[0]->findChild<QPlainTextEdit *>(QStringLiteral("Text1"))->isEnabled());
+    // For reading: never editable, yet not greyed out as a disabled box would be.
+    auto *resultText = windows[0]->findChild<QPlainTextEdit *>(QStringLiteral("Text1"));
+    QVERIFY(resultText->isReadOnly());
+    QVERIFY(resultText->isEnabled());
 
     // A second test while the window is open refreshes that same window.
     QPointer<ResultWindow> first = windows[0];
@@ -414,19 +416,10 @@ void MainWindowTest::printsTheLastVerdict()
     QCOMPARE(m_form->lastResult()->fileName, QStringLiteral("t.tst"));
     QCOMPARE(m_form->lastResult()->verdict, m_form->text());
 
-    QTemporaryDir dir;
-    const QString pdf = QDir(dir.path()).filePath("result.pdf");
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
     PrintedResult result = *m_form->lastResult();
     result.finished = QDateTime(QDate(2026, 12, 22), QTime(14, 5));
-    printResult(printer, result);
-
-    QProcess toText;
-    toText.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    QVERIFY2(toText.waitForFinished(20000), "pdftotext (poppler-utils) must be installed");
-    const QString text = QString::fromUtf8(toText.readAllStandardOutput());
+    const QString text = fixtures::printedText(result);
+    QVERIFY2(!text.isNull(), "pdftotext (poppler-utils) must be installed");
     QCOMPARE(text.count(u'\f'), 1); // one page
     for (const QString &expected : {QStringLiteral("ОРМИК"), QStringLiteral("t.tst"),
                                     QStringLiteral("22 декабря 2026, 14:05"),
@@ -436,21 +429,12 @@ void MainWindowTest::printsTheLastVerdict()
 
 void MainWindowTest::printsOnePageOfAnEndlessVerdict()
 {
-    QTemporaryDir dir;
-    const QString pdf = QDir(dir.path()).filePath("result.pdf");
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
     QStringList lines;
     for (int i = 1; i <= 300; ++i)
         lines << QStringLiteral("строка %1").arg(i);
-    printResult(printer, PrintedResult{QStringLiteral("t.tst"), QDateTime::currentDateTime(),
-                                       lines.join(QStringLiteral("\r\n"))});
-
-    QProcess toText;
-    toText.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    QVERIFY2(toText.waitForFinished(20000), "pdftotext (poppler-utils) must be installed");
-    const QString text = QString::fromUtf8(toText.readAllStandardOutput());
+    const QString text = fixtures::printedText(PrintedResult{
+        QStringLiteral("t.tst"), QDateTime::currentDateTime(), lines.join(QStringLiteral("\r\n"))});
+    QVERIFY2(!text.isNull(), "pdftotext (poppler-utils) must be installed");
     QCOMPARE(text.count(u'\f'), 1);
     QVERIFY(text.contains(QStringLiteral("строка 1\n")));
     QVERIFY(!text.contains(QStringLiteral("строка 300")));

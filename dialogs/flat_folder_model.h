@@ -1,39 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "folder_reading.h"
+
 #include <QAbstractListModel>
-#include <QDir>
-#include <QFileSystemModel>
+#include <QByteArray>
 #include <QFutureWatcher>
 #include <QIcon>
-#include <QListView>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 
-class QConcatenateTablesProxyModel;
 class QFileSystemWatcher;
-class QStandardItemModel;
 
 namespace ormik {
 
-struct FolderReading;
-
-// Which entries of a folder a listing keeps. Hidden entries (a leading dot) never show, as a file
-// manager leaves them out by default.
-enum class FolderEntries {
-    // Regular files and links to them. FIFOs, sockets, devices, folders and dangling links could
-    // not be read as a test, so they stay out.
-    Files,
-    // Folders and links to folders.
-    Folders,
-};
+// The data role that gives an entry's full path as the system's bytes, which is what opens it;
+// QFileSystemModel::FilePathRole gives the path as the user reads it.
+constexpr int kNativePathRole = Qt::UserRole + 16;
 
 // The entries of one folder as a flat list of one column. A list view on a QFileSystemModel with
 // a root index shows the folder, but accessibility reads the model's top level and would meet
 // one row; here the folder's entries are the top level. The folder is read and sorted on a worker
 // thread and comes in whole, so a folder of 100,000 entries never holds up the window. The folder
-// is watched, and read again when it changes.
+// is watched, and read again when it changes; while it is gone, the folder above it is watched,
+// so that a folder made again is noticed.
 class FlatFolderModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -41,10 +32,13 @@ public:
                     QObject *parent = nullptr);
     ~FlatFolderModel() override;
 
-    // Empties the list and reads `path`; a reading of the folder before is dropped. A folder that
-    // does not exist or cannot be read lists nothing.
+    // Empties the list and reads the folder; a reading of the folder before is dropped. A folder
+    // that does not exist or cannot be read lists nothing.
     void setFolder(const QString &path);
-    QString folder() const { return m_folder; }
+    void setNativeFolder(const QByteArray &path);
+    // The folder as the user reads it, and as the system names it.
+    QString folder() const { return shownPath(m_folder); }
+    QByteArray nativeFolder() const { return m_folder; }
     // Reads the folder again and brings in what changed. Rows that stay keep their selection and
     // current index. While a reading is under way it is fresh enough, and this does nothing.
     void refresh();
@@ -54,7 +48,8 @@ public:
 
     int rowCount(const QModelIndex &parent = {}) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
-    // The name for display and QFileSystemModel::FileNameRole, the full path for FilePathRole.
+    // The name for display and QFileSystemModel::FileNameRole, the full path for FilePathRole,
+    // the full path in the system's bytes for kNativePathRole.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
 signals:
@@ -65,50 +60,23 @@ private:
     void startListing(bool again);
     void take(FolderReading &reading);
     void bringIn(FolderReading &reading);
-    void watch(const QString &folder);
+    void watch(bool readable);
+    void unwatch();
     void folderChanged();
 
     FolderEntries m_entries;
     QStringList m_nameFilters;
     QIcon m_icon;
-    QString m_folder;
-    QStringList m_names;
+    QByteArray m_folder;
+    QList<FolderEntry> m_rows;
     // Each reading gets the next number; one that comes back with an older number is stale.
     quint64 m_generation = 0;
     bool m_listing = false;
     bool m_changedWhileListing = false;
     QFutureWatcher<FolderReading> *m_reading;
     QFileSystemWatcher *m_watcher;
+    int m_watchedFd = -1; // the folder watched by its descriptor, or -1
     QTimer m_settle;
-};
-
-// The folder list Dir1: the current folder's path from the file system's root down, one row per
-// folder, then the current folder's subfolders. Double-click or Enter opens a row.
-class FolderList : public QListView {
-    Q_OBJECT
-public:
-    explicit FolderList(QWidget *parent = nullptr);
-
-    QString path() const { return m_path; }
-    // Emits pathChanged when the folder is a different one.
-    void setPath(const QString &path);
-    int ancestorCount() const;
-    // Reads the subfolders again, for a folder that may have changed while nobody looked.
-    void refresh();
-
-signals:
-    void pathChanged(const QString &path);
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-
-private:
-    void open(const QModelIndex &index);
-
-    QString m_path;
-    QStandardItemModel *m_ancestors;
-    FlatFolderModel *m_subfolders;
-    QConcatenateTablesProxyModel *m_rows;
 };
 
 } // namespace ormik

@@ -1,0 +1,400 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The editor's model of a test: points move between an answer and the record after it, a file
+// opened and saved gives the same records, thresholds not in the bands form stay as written,
+// texts and numbers the file cannot hold are refused, and a failed save keeps the old file.
+#include "../common/fixtures.h"
+
+#include "checker.h"
+#include "draft_file.h"
+#include "questionnaire_draft.h"
+#include "score_spread.h"
+#include "text_rules.h"
+
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace ormik;
+using namespace ormik::editor;
+
+Q_DECLARE_METATYPE(ormik::editor::DraftPlace::Part)
+
+namespace {
+
+std::vector<TestRecord> readRecords(const QByteArray &bytes)
+{
+    auto device = fixtures::buffer(bytes);
+    RecordReader reader(device.get());
+    std::vector<TestRecord> records;
+    while (!reader.atEnd())
+        records.push_back(reader.readRecord());
+    return records;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+// Questions with the given points, answers named after their question and number.
+QuestionnaireDraft draftWithPoints(const std::vector<std::array<const char *, 3>> &points)
+{
+    QuestionnaireDraft d = QuestionnaireDraft::newDraft();
+    d.questions.clear();
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        Question q;
+        q.text = textValue(QStringLiteral("Вопрос %1").arg(i + 1));
+        for (std::size_t k = 0; k < 3; ++k)
+            q.answers[k] = {textValue(QStringLiteral("Ответ %1.%2").arg(i + 1).arg(k + 1)),
+                            numberValue(QString::fromLatin1(points[i][k]))};
+        d.questions.push_back(q);
+    }
+    d.verdicts = {textValue(QStringLiteral("мало")), textValue(QStringLiteral("средне")),
+                  textValue(QStringLiteral("много")), textValue(QStringLiteral("очень много"))};
+    return d;
+}
+
+} // namespace
+
+class QuestionnaireDraftTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void roundTrip_data();
+    void roundTrip();
+    void theCorpusHoldsTestsThatOpen();
+    void pointsMoveToTheFollowingRecord();
+    void thresholds_data();
+    void thresholds();
+    void refusedFiles_data();
+    void refusedFiles();
+    void utf8WithoutBomIsReadOnlyWhenAsked();
+    void textRules_data();
+    void textRules();
+    void typedNumbers_data();
+    void typedNumbers();
+    void findingsPointAtTheQuestion();
+    void spreadCountsCombinations();
+    void saveReplacesTheFile();
+    void failedSaveKeepsTheOldFile();
+};
+
+void QuestionnaireDraftTest::roundTrip_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("sample");
+    QDirIterator examples(QStringLiteral(ORMIK_EXAMPLES), {QStringLiteral("*.tst")}, QDir::Files);
+    while (examples.hasNext()) {
+        const QString path = examples.next();
+        QTest::addRow("sample %s", qPrintable(examples.fileName())) << path << true;
+    }
+    QDirIterator corpus(QStringLiteral(ORMIK_FUZZ_CORPUS), QDir::Files,
+                        QDirIterator::Subdirectories);
+    while (corpus.hasNext()) {
+        const QString path = corpus.next();
+        QTest::addRow("corpus %s",
+                      qPrintable(QDir(QStringLiteral(ORMIK_FUZZ_CORPUS)).relativeFilePath(path)))
+            << path << false;
+    }
+}
+
+// Opened and saved unchanged, a test gives the runner the same records; saved again, the
+// canonical form comes back byte for byte. The samples are written in that form already.
+void QuestionnaireDraftTest::roundTrip()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, sample);
+    const QByteArray original = readAll(path);
+    const OpenedDraft opened = readDraft(original);
+    if (!opened.draft) {
+        QVERIFY2(!sample, qPrintable(opened.error));
+        return; // not a test the editor opens: nothing to keep
+    }
+    const auto saved = opened.draft->toBytes();
+    QVERIFY(saved);
+    QVERIFY(readRecords(*saved) == readRecords(original));
+    const OpenedDraft again = readDraft(*saved);
+    QVERIFY2(again.draft, qPrintable(again.error));
+    QVERIFY(*again.draft == *opened.draft);
+    QCOMPARE(again.draft->toBytes().value(), *saved);
+    if (sample)
+        QCOMPARE(*saved, original);
+}
+
+void QuestionnaireDraftTest::theCorpusHoldsTestsThatOpen()
+{
+    // Else the round trip above would pass over the corpus without trying a single file of it.
+    QDirIterator corpus(QStringLiteral(ORMIK_FUZZ_CORPUS), QDir::Files,
+                        QDirIterator::Subdirectories);
+    bool opened = false;
+    while (corpus.hasNext() && !opened)
+        opened = readDraft(readAll(corpus.next())).draft.has_value();
+    QVERIFY(opened);
+}
+
+// The spec's example: answers 1, 2 and 3 to Q1, Q2 and Q3 score Q2's field 3 and Q3's field 5.
+void QuestionnaireDraftTest::pointsMoveToTheFollowingRecord()
+{
+    const QuestionnaireDraft d =
+        draftWithPoints({{"1", "2", "3"}, {"10", "20", "30"}, {"100", "200", "300"}});
+    const std::vector<TestRecord> records = d.records();
+    QCOMPARE(records.size(), std::size_t(6)); // 3 questions, closing screen, result, verdict
+    const auto points = [&](std::size_t r) {
+        return QStringList{records[r].field(3).text(), records[r].field(5).text(),
+                           records[r].field(7).text()};
+    };
+    QCOMPARE(points(0), QStringList({"0", "0", "0"}));
+    QCOMPARE(points(1), QStringList({"1", "2", "3"}));
+    QCOMPARE(points(2), QStringList({"10", "20", "30"}));
+    QCOMPARE(points(3), QStringList({"100", "200", "300"}));
+    QCOMPARE(records[3].field(1).text(),
+             QStringLiteral("Тест окончен. Нажмите кнопку, чтобы узнать результат."));
+    QCOMPARE(records[1].field(1).text(), QStringLiteral("Вопрос 2"));
+
+    QString why;
+    const auto back = QuestionnaireDraft::fromRecords(records, why);
+    QVERIFY2(back, qPrintable(why));
+    QVERIFY(*back == d);
+    QCOMPARE(back->questions[1].answers[2].points.text(), QStringLiteral("30"));
+}
+
+void QuestionnaireDraftTest::thresholds_data()
+{
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<bool>("bands");
+    QTest::newRow("bands that meet") << "\"Ответ\",\"\",10,10,20,20,30" << true;
+    QTest::newRow("gaps between the bands") << "\"Ответ\",\"\",10,15,20,25,30" << false;
+    QTest::newRow("equal but written differently") << "\"Ответ\",\"\",10,10.0,20,20,30" << false;
+    QTest::newRow("descending") << "\"Ответ\",\"\",30,30,20,20,10" << false;
+    QTest::newRow("an empty threshold") << "\"Ответ\",\"\",,,20,20,30" << false;
+}
+
+// Thresholds of any other form than a < b < c open as written and are written back exactly.
+void QuestionnaireDraftTest::thresholds()
+{
+    QFETCH(QString, result);
+    QFETCH(bool, bands);
+    const QByteArray file = fixtures::cp1251(
+        QStringLiteral("\"В\",\"а\",0,\"б\",0,\"в\",0\r\n\"Конец\",\"г\",1,\"г\",2,\"г\",3\r\n") +
+        result + QStringLiteral("\r\n\"Теперь можно нажать Ответ\",\"1\",\"2\",\"3\",\"4\",,\r\n"));
+    const OpenedDraft opened = readDraft(file);
+    QVERIFY2(opened.draft, qPrintable(opened.error));
+    QCOMPARE(opened.draft->bands().has_value(), bands);
+    QCOMPARE(opened.draft->toBytes().value(), file);
+}
+
+void QuestionnaireDraftTest::refusedFiles_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("reason");
+    const QString verdict =
+        QStringLiteral("\"Теперь можно нажать Ответ\",\"1\",\"2\",\"3\",\"4\",,\r\n");
+    const QString result = QStringLiteral("\"Ответ\",,1,1,2,2,3\r\n");
+    QTest::newRow("no result record")
+        << QStringLiteral("\"В\",\"а\",0,\"б\",0,\"в\",0\r\n") << "нет записи результата";
+    QTest::newRow("verdict first") << verdict + result << "раньше записи результата";
+    QTest::newRow("records after the verdict")
+        << result + verdict + QStringLiteral("\"В\",\"а\",0,\"б\",0,\"в\",0\r\n")
+        << "есть ещё записи";
+    QTest::newRow("points that are text")
+        << QStringLiteral(
+               "\"В\",\"а\",0,\"б\",0,\"в\",0\r\n\"Г\",\"а\",1,\"б\",\"два\",\"в\",3\r\n") +
+               result + verdict
+        << "не число";
+    QTest::newRow("a decimal comma shifts the record")
+        << QStringLiteral("\"В\",\"а\",0,\"б\",0,\"в\",0\r\n\"Г\",\"а\",1,5,\"б\",2,\"в\",3\r\n") +
+               result + verdict
+        << "нет записи результата";
+}
+
+// What the editor cannot keep exactly it does not open, and says why.
+void QuestionnaireDraftTest::refusedFiles()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, reason);
+    const OpenedDraft opened = readDraft(fixtures::cp1251(text));
+    QVERIFY(!opened.draft);
+    QVERIFY2(opened.error.contains(reason), qPrintable(opened.error));
+}
+
+void QuestionnaireDraftTest::utf8WithoutBomIsReadOnlyWhenAsked()
+{
+    const QByteArray file = QStringLiteral("\"Ответ\",,1,1,2,2,3\r\n\"Теперь можно нажать "
+                                           "Ответ\",\"мало\",\"2\",\"3\",\"4\",,\r\n")
+                                .toUtf8();
+    const OpenedDraft first = readDraft(file);
+    QVERIFY(first.looksUtf8WithoutBom);
+    QVERIFY(!first.draft);
+    const OpenedDraft asked = readDraft(file, true);
+    QVERIFY2(asked.draft, qPrintable(asked.error));
+    QCOMPARE(asked.draft->verdicts[0].text(), QStringLiteral("мало"));
+    // Saved, it is Windows-1251: the bytes the program reads without asking.
+    QCOMPARE(asked.draft->toBytes().value(), fixtures::cp1251(QString::fromUtf8(file)));
+}
+
+void QuestionnaireDraftTest::textRules_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("problem"); // part of the reason, empty when the text is fine
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("Cyrillic, guillemets, dashes, №") << "«Ёлка» — №1, 5 € …"
+                                                     << ""
+                                                     << "«Ёлка» — №1, 5 € …";
+    QTest::newRow("line breaks") << "две\r\nстроки"
+                                 << ""
+                                 << "две\r\nстроки";
+    QTest::newRow("straight quote") << "он сказал \"да\""
+                                    << "кавычку"
+                                    << "он сказал да";
+    QTest::newRow("letter Windows-1251 lacks") << "Erdős"
+                                               << "«ő»"
+                                               << "Erds";
+    QTest::newRow("emoji") << QString::fromUtf8("ура \xF0\x9F\x98\x80") << "нет в кодировке"
+                           << "ура ";
+    QTest::newRow("the replacement character of an undefined byte") << "a\uFFFDb"
+                                                                    << "нет"
+                                                                    << "ab";
+}
+
+void QuestionnaireDraftTest::textRules()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, problem);
+    QFETCH(QString, kept);
+    const QString found = textProblem(text);
+    if (problem.isEmpty())
+        QVERIFY2(found.isEmpty(), qPrintable(found));
+    else
+        QVERIFY2(found.contains(problem), qPrintable(found));
+    QCOMPARE(withoutForbidden(text), kept);
+    QCOMPARE(encodeCp1251(kept).value(), fixtures::cp1251(kept));
+}
+
+void QuestionnaireDraftTest::typedNumbers_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<bool>("partial");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("whole") << "12" << true << false << "12";
+    QTest::newRow("point") << "1.5" << true << false << "1.5";
+    QTest::newRow("comma taken as the point") << "-0,25" << true << false << "-0.25";
+    QTest::newRow("empty") << "" << true << false << "";
+    QTest::newRow("a sign alone") << "-" << false << true << "-";
+    QTest::newRow("a point at the end") << "3," << false << true << "3.";
+    QTest::newRow("two points") << "1.2.3" << false << false << "1.2.3";
+    QTest::newRow("letters") << "пять" << false << false << "пять";
+}
+
+void QuestionnaireDraftTest::typedNumbers()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, ok);
+    QFETCH(bool, partial);
+    QFETCH(QString, text);
+    const TypedNumber n = typedNumber(typed);
+    QCOMPARE(n.ok, ok);
+    QCOMPARE(n.partial, partial);
+    QCOMPARE(n.text, text);
+}
+
+// A finding of the checker on the written file names the question the author has to change,
+// also for points, which stand one record later in the file.
+void QuestionnaireDraftTest::findingsPointAtTheQuestion()
+{
+    QuestionnaireDraft d = draftWithPoints({{"0", "1", "2"}, {"0", "1", "2"}, {"0", "1", "2"}});
+    d.questions[1].text = FieldValue();                                      // no question text
+    d.questions[0].answers[2].points = FieldValue();                         // empty points
+    d.questions[2].text = textValue(QStringLiteral("строка 1\r\nстрока 2")); // shifts lines
+    d.questions[2].answers[1].points = FieldValue();
+    // A tab before a finding on its line: columns count as the author's editor shows them.
+    d.questions[2].answers[0].text = textValue(QStringLiteral("a\tb\tc"));
+    d.questions[1].answers[2].points = FieldValue();
+    const QByteArray bytes = d.toBytes().value();
+    auto device = fixtures::buffer(bytes);
+    const check::Report report = check::checkDevice(*device);
+    QList<QPair<int, int>> places;
+    for (const check::Finding &f : report.findings) {
+        const DraftPlace p = d.placeOf(f.line, f.column);
+        if (p.part == DraftPlace::Part::Question)
+            places.append({p.index, p.field});
+    }
+    QVERIFY(places.contains(qMakePair(1, 0)));
+    QVERIFY(places.contains(qMakePair(0, 6)));
+    QVERIFY(places.contains(qMakePair(2, 5)));
+    QVERIFY(places.contains(qMakePair(1, 6)));
+}
+
+void QuestionnaireDraftTest::spreadCountsCombinations()
+{
+    QuestionnaireDraft d = draftWithPoints({{"0", "1", "2"}, {"0", "1", "2"}});
+    QVERIFY(d.setBands(numberValue("1"), numberValue("3"), numberValue("5")));
+    const ScoreSpread spread = scoreSpread(d);
+    QCOMPARE(spread.scores.size(), std::size_t(5));
+    const double counts[] = {1, 2, 3, 2, 1};
+    const int verdicts[] = {1, 2, 2, 3, 3}; // nobody reaches 5, so verdict 4 gets no bar
+    for (std::size_t i = 0; i < 5; ++i) {
+        QCOMPARE(spread.scores[i].score, Decimal::fromInt(qint64(i)));
+        QCOMPARE(spread.scores[i].combinations, counts[i]);
+        QCOMPARE(spread.scores[i].verdict, verdicts[i]);
+    }
+}
+
+void QuestionnaireDraftTest::saveReplacesTheFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("тест.tst"));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(5000, 'x'));
+    old.close();
+    const QuestionnaireDraft d = draftWithPoints({{"0", "1", "2"}});
+    QCOMPARE(saveDraft(d, path), QString());
+    QCOMPARE(readAll(path), d.toBytes().value());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("тест.tst")});
+}
+
+// A disk that fills up during the write (a file size limit stands in for it) or a folder the
+// author cannot write to: the old file stays whole, no temporary file is left, and the author
+// is told.
+void QuestionnaireDraftTest::failedSaveKeepsTheOldFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("тест.tst"));
+    const QuestionnaireDraft d = draftWithPoints({{"0", "1", "2"}, {"0", "1", "2"}});
+    const QByteArray old = QByteArray("old contents\r\n");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(old);
+    file.close();
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const QString full = saveDraft(d, path);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    QVERIFY(!full.isEmpty());
+    QCOMPARE(readAll(path), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("тест.tst")});
+
+    if (geteuid() == 0)
+        QSKIP("root writes into a read-only folder anyway");
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+    const QString readOnly = saveDraft(d, path);
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(!readOnly.isEmpty());
+    QCOMPARE(readAll(path), old);
+}
+
+QTEST_GUILESS_MAIN(QuestionnaireDraftTest)
+#include "questionnaire_draft_test.moc"

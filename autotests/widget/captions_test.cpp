@@ -1,0 +1,359 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Every caption of every window stands whole in its control, measured with the control's font
+// against the room its widget style gives the caption. CTest runs this at the designed scale and
+// again at a display scale of 2.
+#include "about_box.h"
+#include "chooser_dialog.h"
+#include "dialogs.h"
+#include "main_window.h"
+#include "option_button.h"
+#include "options_dialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOptionButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace ormik;
+
+namespace {
+
+QtMessageHandler s_defaultHandler = nullptr;
+
+void quietOffscreenNotes(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (text.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    s_defaultHandler(type, context, text);
+}
+
+// The room a caption is drawn in, as the widget style lays the control out.
+QRectF captionRoom(const QWidget *control)
+{
+    if (const auto *label = qobject_cast<const QLabel *>(control))
+        return label->contentsRect();
+    const auto *button = qobject_cast<const QAbstractButton *>(control);
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    QStyle::SubElement element = QStyle::SE_PushButtonContents;
+    if (qobject_cast<const QRadioButton *>(button))
+        element = QStyle::SE_RadioButtonContents;
+    else if (qobject_cast<const QCheckBox *>(button))
+        element = QStyle::SE_CheckBoxContents;
+    return button->style()->subElementRect(element, &option, button);
+}
+
+QString captionOf(const QWidget *control)
+{
+    if (const auto *label = qobject_cast<const QLabel *>(control))
+        return label->text();
+    return qobject_cast<const QAbstractButton *>(control)->text();
+}
+
+bool wraps(const QWidget *control)
+{
+    const auto *label = qobject_cast<const QLabel *>(control);
+    return label && label->wordWrap();
+}
+
+// Whether the caption stands whole in `room` in `font`; otherwise what is too large.
+QString howCut(const QString &caption, const QFont &font, const QRectF &room, bool wrap)
+{
+    const QFontMetricsF metrics(font);
+    if (wrap) {
+        const QRectF needed = metrics.boundingRect(QRectF(0, 0, room.width(), 1e6),
+                                                   Qt::TextWordWrap | Qt::AlignLeft, caption);
+        if (needed.width() > room.width() || needed.height() > room.height())
+            return QStringLiteral("wrapped it needs %1 x %2 of %3 x %4")
+                .arg(needed.width())
+                .arg(needed.height())
+                .arg(room.width())
+                .arg(room.height());
+        return {};
+    }
+    const QStringList lines = caption.split(u'\n');
+    for (const QString &line : lines) {
+        if (metrics.horizontalAdvance(line) > room.width())
+            return QStringLiteral("\"%1\" is %2 wide in %3")
+                .arg(line)
+                .arg(metrics.horizontalAdvance(line))
+                .arg(room.width());
+    }
+    const qreal height = metrics.height() + (lines.size() - 1) * metrics.lineSpacing();
+    if (lines.size() > 1 && height > room.height())
+        return QStringLiteral("%1 lines need %2 of %3")
+            .arg(lines.size())
+            .arg(height)
+            .arg(room.height());
+    return {};
+}
+
+} // namespace
+
+class CaptionsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void standInFaces_data();
+    void standInFaces();
+    void everyCaptionIsWhole_data();
+    void everyCaptionIsWhole();
+    void everyControlIsInTheTable();
+    void longFileNameInTheChooser_data();
+    void longFileNameInTheChooser();
+
+private:
+    QWidget *window(const QString &name);
+
+    QTemporaryDir m_folder;
+    QString m_startFolder;
+    std::unique_ptr<MainWindow> m_form;
+};
+
+void CaptionsTest::initTestCase()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setQuitOnLastWindowClosed(false);
+    s_defaultHandler = qInstallMessageHandler(quietOffscreenNotes);
+    QVERIFY(m_folder.isValid());
+    m_startFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_folder.path()));
+}
+
+void CaptionsTest::cleanupTestCase()
+{
+    QDir::setCurrent(m_startFolder);
+}
+
+void CaptionsTest::init()
+{
+    m_form = std::make_unique<MainWindow>();
+    QVERIFY(m_form->Form_Load());
+    m_form->show();
+    m_form->dialogs().showChooser();
+    m_form->dialogs().showOptions();
+    m_form->dialogs().showAbout();
+}
+
+void CaptionsTest::cleanup()
+{
+    m_form.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QWidget *CaptionsTest::window(const QString &name)
+{
+    if (name == u"Form1")
+        return m_form.get();
+    if (name == u"Form2")
+        return m_form->dialogs().chooser();
+    if (name == u"Form6")
+        return m_form->dialogs().options();
+    return m_form->dialogs().about();
+}
+
+void CaptionsTest::standInFaces_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("family"); // the face the font really draws with
+    QTest::addColumn<bool>("bold");
+
+    // Wine's faces of the same widths as the Windows ones, Liberation for the other two.
+    QTest::newRow("step button") << "Form1"
+                                 << "Command8"
+                                 << "Tahoma" << true;
+    QTest::newRow("text area") << "Form1"
+                               << "Text1"
+                               << "MS Sans Serif" << false;
+    QTest::newRow("option") << "Form1"
+                            << "Check1"
+                            << "MS Sans Serif" << false;
+    QTest::newRow("title button") << "Form1"
+                                  << "Command1"
+                                  << "Liberation Serif" << true;
+    QTest::newRow("chooser's button") << "Form2"
+                                      << "Command1"
+                                      << "MS Sans Serif" << true;
+    QTest::newRow("file list") << "Form2"
+                               << "File1"
+                               << "MS Sans Serif" << false;
+    QTest::newRow("options' label") << "Form6"
+                                    << "Label1"
+                                    << "Liberation Mono" << true;
+    QTest::newRow("About text") << "frmAbout"
+                                << "lblDisclaimer"
+                                << "MS Sans Serif" << false;
+    QTest::newRow("About version") << "frmAbout"
+                                   << "lblVersion"
+                                   << "MS Sans Serif" << false;
+}
+
+void CaptionsTest::standInFaces()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(QString, family);
+    QFETCH(bool, bold);
+
+    QWidget *widget = this->window(window)->findChild<QWidget *>(control);
+    QVERIFY(widget);
+    const QFontInfo info(widget->font());
+    QCOMPARE(info.family(), family);
+    QCOMPARE(info.bold(), bold);
+}
+
+void CaptionsTest::everyCaptionIsWhole_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("caption"); // empty: the one it has from the start
+    QTest::addColumn<qreal>("points");    // the design's size
+
+    const auto row = [](const char *window, const char *control, qreal points,
+                        const char *caption = "") {
+        QTest::newRow(qPrintable(
+            QStringLiteral("%1 %2 %3")
+                .arg(QLatin1String(window), QLatin1String(control), QString::fromUtf8(caption))))
+            << window << control << QString::fromUtf8(caption) << points;
+    };
+    row("Form1", "Command1", 36);
+    // Every caption the step button shows.
+    row("Form1", "Command8", 20.25, "Выбери файл теста");
+    row("Form1", "Command8", 20.25, "Начать тестирование");
+    row("Form1", "Command8", 20.25, "Следующий вопрос");
+    row("Form1", "Command8", 20.25, "Выберите следующий тест");
+    row("Form2", "Label1", 15.75);
+    row("Form2", "Command1", 8.25);
+    row("Form6", "Label1", 12);
+    row("Form6", "Check1", 8.25);
+    row("Form6", "Check2", 8.25);
+    row("Form6", "Check3", 8.25);
+    row("Form6", "Command1", 14.25);
+    row("frmAbout", "lblTitle", 20.25);
+    row("frmAbout", "lblVersion", 8.25);
+    row("frmAbout", "lblDisclaimer", 9.75);
+    row("frmAbout", "cmdOK", 8.25);
+}
+
+// Whole, and at the largest size that is whole: the design's, or a quarter point more would cut.
+void CaptionsTest::everyCaptionIsWhole()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(QString, caption);
+    QFETCH(qreal, points);
+
+    QWidget *widget = this->window(window)->findChild<QWidget *>(control);
+    QVERIFY(widget);
+    if (!caption.isEmpty())
+        m_form->setStepCaption(caption);
+    QCOMPARE(captionOf(widget), caption.isEmpty() ? captionOf(widget) : caption);
+    QVERIFY(!captionOf(widget).isEmpty());
+    const QRectF room = captionRoom(widget);
+    const QString cut = howCut(captionOf(widget), widget->font(), room, wraps(widget));
+    QVERIFY2(cut.isEmpty(), qPrintable(cut));
+    const qreal shown = widget->font().pointSizeF();
+    QVERIFY2(shown <= points, qPrintable(QString::number(shown)));
+    if (shown < points) {
+        QFont larger = widget->font();
+        larger.setPointSizeF(shown + 0.25);
+        QVERIFY2(!howCut(captionOf(widget), larger, room, wraps(widget)).isEmpty(),
+                 qPrintable(QStringLiteral("%1 pt would be whole too").arg(shown + 0.25)));
+    }
+}
+
+// The table above holds every control with a caption of every window.
+void CaptionsTest::everyControlIsInTheTable()
+{
+    QStringList listed;
+    for (const char *name :
+         {"Form1 Command1", "Form1 Command8", "Form2 Label1", "Form2 Command1", "Form6 Label1",
+          "Form6 Check1", "Form6 Check2", "Form6 Check3", "Form6 Command1", "frmAbout lblTitle",
+          "frmAbout lblVersion", "frmAbout lblDisclaimer", "frmAbout cmdOK"})
+        listed << QString::fromLatin1(name);
+    QStringList missing;
+    for (const char *windowName : {"Form1", "Form2", "Form6", "frmAbout"}) {
+        QWidget *top = window(QString::fromLatin1(windowName));
+        QVERIFY(top);
+        for (QWidget *widget : top->findChildren<QWidget *>()) {
+            // The answer options lay their captions out themselves; see the main window's tests.
+            if (qobject_cast<OptionButton *>(widget) ||
+                (!qobject_cast<QLabel *>(widget) && !qobject_cast<QAbstractButton *>(widget)))
+                continue;
+            if (captionOf(widget).isEmpty())
+                continue;
+            const QString name = QString::fromLatin1(windowName) + u' ' + widget->objectName();
+            if (!listed.contains(name))
+                missing << name;
+        }
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
+}
+
+void CaptionsTest::longFileNameInTheChooser_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("whole"); // false: too long even at the smallest size
+
+    QTest::newRow("short") << "a.tst" << true;
+    QTest::newRow("wider than the label at the design size")
+        << "тревожность_перед_экзаменом_для_студентов.tst" << true;
+    QTest::newRow("too long for any size") << QString(120, u'ж') + QStringLiteral(".tst") << false;
+}
+
+// The label names the selected file whole, smaller where it must be; a name too long for that
+// is cut in the middle, with ".tst" still in view and the whole name in the tooltip.
+void CaptionsTest::longFileNameInTheChooser()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, whole);
+
+    QFile file(m_folder.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    m_form.reset();
+    init();
+    ChooserDialog *chooser = m_form->dialogs().chooser();
+    auto *file1 = chooser->findChild<QListView *>(QStringLiteral("File1"));
+    QTRY_COMPARE(file1->model()->rowCount(), 1);
+    file1->setCurrentIndex(file1->model()->index(0, 0));
+    auto *label1 = chooser->findChild<QLabel *>(QStringLiteral("Label1"));
+    const QString cut = howCut(label1->text(), label1->font(), captionRoom(label1), true);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut));
+    if (whole) {
+        QCOMPARE(label1->text(), name);
+        QVERIFY(label1->toolTip().isEmpty());
+    } else {
+        QVERIFY(label1->text().contains(QChar(0x2026)));
+        QVERIFY(label1->text().endsWith(QStringLiteral(".tst")));
+        QCOMPARE(label1->toolTip(), name);
+    }
+    QVERIFY(QFile::remove(m_folder.filePath(name)));
+}
+
+QTEST_MAIN(CaptionsTest)
+#include "captions_test.moc"

@@ -1,0 +1,334 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "checker_engine.h"
+#include "messages.h"
+#include "typographic_quotes.h"
+
+#include <algorithm>
+
+namespace ormik::check::detail {
+
+namespace {
+
+QString invisibleName(char16_t c)
+{
+    switch (c) {
+    case 0x00:
+        return QStringLiteral("NUL (байт 0x00)");
+    case 0x1A:
+        return QStringLiteral("Ctrl-Z (байт 0x1A; старые редакторы ставили его в конец файла)");
+    case 0x7F:
+        return QStringLiteral("DEL (байт 0x7F)");
+    default:
+        return QStringLiteral("Ctrl-%1 (байт 0x%2)")
+            .arg(QChar(char16_t(u'@' + c)))
+            .arg(QString::number(c, 16).rightJustified(2, u'0').toUpper());
+    }
+}
+
+} // namespace
+
+QChar typographicOpening(QStringView text)
+{
+    const QStringView t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    return isTypographicOpening(t.front()) ? t.front() : QChar();
+}
+
+QString invisibleBytesNote(const Line &line)
+{
+    for (std::size_t i = 0; i < line.fields.size(); ++i) {
+        const QStringView text = line.fields[i].value.textView();
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if ((u < 0x20 && u != u'\r' && u != u'\n' && u != u'\t') || u == 0x7F)
+                return QStringLiteral(" (в поле %1 невидимый знак %2: редактор его не "
+                                      "показывает, удалите его)")
+                    .arg(i + 1)
+                    .arg(invisibleName(u));
+        }
+    }
+    return {};
+}
+
+void Checker::checkTypographicQuotes(const Line &line)
+{
+    if (!line.wellFormed())
+        return; // the layout finding names them
+    for (int i = 1; i <= kFields; ++i) {
+        const FieldInfo &f = line.field(i);
+        if (f.quoted || !f.value.isText())
+            continue;
+        const QChar open = typographicOpening(f.value.textView());
+        if (open.isNull())
+            continue;
+        QStringView inner = f.value.textView().trimmed().sliced(1);
+        if (!inner.isEmpty() && inner.back() == typographicClosing(open))
+            inner.chop(1);
+        const bool mark = i == 1 && recordKind(inner) != RecordKind::Question;
+        add(f, mark ? Severity::Error : Severity::Warning,
+            QStringLiteral("текст в поле %1 взят в типографские кавычки %2…%3 вместо прямых "
+                           "\"…\": программа не считает их кавычками и %4; поставьте прямые "
+                           "кавычки (ormik-check --convert --fix-quotes)")
+                .arg(i)
+                .arg(open)
+                .arg(typographicClosing(open))
+                .arg(mark ? QStringLiteral("не узнает запись «%1»").arg(inner)
+                          : QStringLiteral("покажет их как часть текста")));
+    }
+}
+
+bool contradicts(const FieldValue &value, Expect expect)
+{
+    return (expect == Expect::Number && value.isText()) ||
+           (expect == Expect::Text && value.isNumber());
+}
+
+bool isDigitsOnly(const FieldInfo &f)
+{
+    if (f.quoted || !f.value.isNumber())
+        return false;
+    const QString &t = f.value.text();
+    return std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+Line Checker::readLine(RecordReader &reader)
+{
+    Line line;
+    // The fields of the question record let go last time, so that a line costs no allocation.
+    line.fields.swap(m_spareFields);
+    line.fields.clear();
+    line.fields.reserve(kFields + 1);
+    for (;;) {
+        FieldInfo f = reader.readField();
+        checkField(f);
+        f.column = m_columns->displayColumn(f.line, f.column);
+        ++line.count;
+        const bool last = f.end != FieldInfo::End::Comma;
+        if (line.fields.size() < kKeptFields)
+            line.fields.push_back(std::move(f));
+        if (last)
+            break;
+    }
+    const FieldInfo &first = line.fields.front();
+    if (line.count == 1 && first.value.isEmpty() && !first.quoted)
+        line.kind = Kind::Blank;
+    else if (const RecordKind kind = recordKind(first.value.textView()); kind == RecordKind::Result)
+        line.kind = Kind::Result;
+    else if (kind == RecordKind::Verdict)
+        line.kind = Kind::Verdict;
+    return line;
+}
+
+void Checker::checkField(const FieldInfo &f)
+{
+    // Called while the field's line is still known to m_columns, with the reader's byte column.
+    const qint64 column = m_columns->displayColumn(f.line, f.column);
+    const auto add = [&](const FieldInfo &, Severity severity, QString message) {
+        Checker::add(f.line, column, severity, std::move(message));
+    };
+    if (f.unterminatedQuote)
+        add(f, Severity::Error, QStringLiteral("кавычка не закрыта: поле тянется до конца файла"));
+    if (f.textAfterQuote)
+        add(f, Severity::Error,
+            QStringLiteral("после закрывающей кавычки стоит текст, программа его не покажет; "
+                           "кавычку внутри текста поставить нельзя"));
+    if (f.truncated)
+        add(f, Severity::Warning,
+            QStringLiteral("поле длиннее %1 байт: программа прочтёт только их")
+                .arg(RecordReader::kMaxFieldBytes));
+    if (f.undefinedBytes) {
+        if (m_bomUtf8) {
+            add(f, Severity::Error,
+                QStringLiteral("в поле неверная последовательность UTF-8: программа покажет на её "
+                               "месте знак «\uFFFD»"));
+            return;
+        }
+        // One byte is one character in Windows-1251, so the column of the bad byte can be found
+        // from the decoded text.
+        qint64 line = f.line, column = f.column + (f.quoted ? 1 : 0);
+        const QString &text = f.value.text();
+        for (qsizetype i = 0; i < text.size() && text[i] != QChar(0xFFFD); ++i) {
+            if (text[i] == u'\r' || text[i] == u'\n') {
+                if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                    ++i;
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+        Checker::add(
+            line, m_columns->displayColumn(line, column), Severity::Error,
+            QStringLiteral("байт 0x98 не определён в Windows-1251: программа покажет на его месте "
+                           "знак «\uFFFD»"));
+    }
+}
+
+void Checker::checkLayout(const Line &line)
+{
+    if (line.kind == Kind::Blank) {
+        m_layoutError = true;
+        add(line.line(), 1, Severity::Error,
+            QStringLiteral("пустая строка между записями: программа прочтёт её как пустое поле, "
+                           "и все следующие записи сдвинутся"));
+        return;
+    }
+    const auto *expect = line.kind == Kind::Result    ? kResultFields
+                         : line.kind == Kind::Verdict ? kVerdictFields
+                                                      : kQuestionFields;
+    if (line.wellFormed()) {
+        // Empty verdict texts are judged with the bands: one that no score reaches may be empty.
+        switch (line.kind) {
+        case Kind::Result:
+            checkResult(line);
+            break;
+        case Kind::Verdict:
+            break;
+        default:
+            checkQuestion(line, m_phase == Phase::Questions && m_questionCount == 0);
+            break;
+        }
+        return;
+    }
+    m_layoutError = true;
+    const FieldInfo &last = line.fields.back();
+    if (last.unterminatedQuote)
+        return; // told at the quote; the rest of the file is one field
+    const auto kept = qint64(line.fields.size());
+    const QString count =
+        QStringLiteral("в записи %1 вместо 7").arg(plural(line.count, "поле", "поля", "полей")) +
+        invisibleBytesNote(line);
+    qint64 column = line.column();
+    QString guess;
+
+    // Typographic quotes are no quotes to the reader: a comma inside them splits the text.
+    for (int i = 1; i <= kept; ++i) {
+        const FieldInfo &f = line.field(i);
+        if (f.quoted || !f.value.isText())
+            continue;
+        if (const QChar open = typographicOpening(f.value.textView()); !open.isNull()) {
+            guess = QStringLiteral(" — похоже, текст в поле %1 взят в типографские кавычки %2…%3 "
+                                   "вместо прямых \"…\": программа не считает их кавычками, и "
+                                   "запятая внутри делит текст на поля; поставьте прямые кавычки "
+                                   "(ormik-check --convert --fix-quotes)")
+                        .arg(i)
+                        .arg(open)
+                        .arg(typographicClosing(open));
+            column = f.column;
+            break;
+        }
+    }
+
+    // A quote left out or put in pairs the quotes wrongly from there on: that explains the count
+    // better than any field kind.
+    for (int i = 1; i <= kept && guess.isEmpty(); ++i) {
+        if (line.field(i).textAfterQuote) {
+            guess = QStringLiteral(" — похоже, в поле %1 пропущена или лишняя кавычка").arg(i);
+            column = line.field(i).column;
+            break;
+        }
+    }
+
+    if (line.count < kFields) {
+        for (int i = 2; i <= kept && guess.isEmpty(); ++i) {
+            if (contradicts(line.field(i).value, expect[i - 1])) {
+                guess = QStringLiteral(" — похоже, пропущено поле %1 (%2)")
+                            .arg(i)
+                            .arg(roleOf(line.kind, i));
+                column = line.field(i).column;
+                break;
+            }
+        }
+        if (last.end == FieldInfo::End::EndOfFile)
+            add(line.line(), column, Severity::Error,
+                count + guess + QStringLiteral(": файл кончается посреди записи"));
+        else
+            add(line.line(), column, Severity::Error,
+                count + guess +
+                    QStringLiteral(": строка кончается раньше седьмого поля, и все следующие "
+                                   "записи сдвинутся"));
+        return;
+    }
+
+    if (guess.isEmpty() && line.count == kFields + 1 && last.value.isEmpty() && !last.quoted) {
+        guess = QStringLiteral(" — похоже, строка кончается лишней запятой");
+        column = last.column;
+    }
+    if (guess.isEmpty() && line.kind == Kind::Question) {
+        for (int i = 2; i <= kept; ++i) {
+            const FieldInfo &before = line.field(i - 1), &here = line.field(i);
+            if (i - 1 <= kFields && expect[i - 2] == Expect::Number && !before.quoted &&
+                before.value.isNumber() && isDigitsOnly(here) &&
+                (i > kFields || expect[i - 1] != Expect::Number)) {
+                const QString written = before.value.text() + u',' + here.value.text();
+                guess = QStringLiteral(" — похоже на десятичную запятую в «%1» (дробную часть "
+                                       "отделяют точкой: %2)")
+                            .arg(written, withPoint(written));
+                column = before.column;
+                break;
+            }
+            if (i <= kFields && expect[i - 1] == Expect::Number && !here.quoted &&
+                here.value.isText() && !before.quoted && before.value.isText()) {
+                guess = QStringLiteral(" — похоже, запятая в тексте без кавычек «%1, %2» делит "
+                                       "его на поля; заключите текст в кавычки")
+                            .arg(excerpt(before.value.text()), excerpt(here.value.text()));
+                column = before.column;
+                break;
+            }
+        }
+    } else if (guess.isEmpty() && line.kind == Kind::Verdict) {
+        for (int i = 2; i <= std::min<qint64>(kept, 5); ++i) {
+            if (!line.field(i).quoted && line.field(i).value.isText()) {
+                guess = QStringLiteral(" — похоже, запятая в выводе без кавычек делит его на "
+                                       "поля; заключите тексты выводов в кавычки");
+                column = line.field(i).column;
+                break;
+            }
+        }
+    } else if (guess.isEmpty()) {
+        guess = QStringLiteral(" — если среди порогов есть дробное число, дробную часть отделяют "
+                               "точкой, а не запятой");
+    }
+    add(line.line(), column, Severity::Error,
+        count + guess +
+            QStringLiteral(": седьмое поле кончается запятой, а не концом строки, и все следующие "
+                           "записи сдвинутся"));
+}
+
+void Checker::checkMarkLookalike(const Line &line)
+{
+    if (line.kind != Kind::Question || !line.field(1).value.isText())
+        return;
+    // A text like a mark has as many letters as the longer mark at most: counting them is far
+    // cheaper than simplifying every question of a long test.
+    const QStringView view = line.field(1).value.textView();
+    // A simplified text starts with its first letter that is not blank: for both marks an О or
+    // a Т, in either case. Nearly every question is told apart by that letter alone.
+    const QStringView start = view.trimmed();
+    if (start.isEmpty() || (kResultMark.front().toLower() != start.front().toLower() &&
+                            kVerdictMark.front().toLower() != start.front().toLower()))
+        return;
+    const qsizetype most = std::max(kResultMark.size(), kVerdictMark.size());
+    qsizetype letters = 0;
+    for (const QChar c : view) {
+        // No Unicode blank lies between U+0100 and U+1680: Cyrillic letters are told at once.
+        const char16_t u = c.unicode();
+        const bool letter = (u > 0x20 && u < 0x7F) || (u >= 0x100 && u < 0x1680) || !c.isSpace();
+        if (letter && ++letters > most)
+            return;
+    }
+    const QString text = view.toString();
+    for (const QString *mark : {&kResultMark, &kVerdictMark}) {
+        if (text.simplified().compare(*mark, Qt::CaseInsensitive) == 0) {
+            add(line.field(1), Severity::Warning,
+                QStringLiteral("поле 1 «%1» похоже на «%2», но не совпадает с ним точно (регистр "
+                               "букв, пробелы или переводы строки): программа примет запись за "
+                               "вопрос")
+                    .arg(oneLine(text), *mark));
+            return;
+        }
+    }
+}
+
+} // namespace ormik::check::detail

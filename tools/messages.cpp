@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "messages.h"
+
+namespace ormik::check::detail {
+
+QString plural(qint64 n, const char *one, const char *few, const char *many)
+{
+    const qint64 tens = n % 100, units = n % 10;
+    const char *word = many;
+    if (tens < 11 || tens > 14) {
+        if (units == 1)
+            word = one;
+        else if (units >= 2 && units <= 4)
+            word = few;
+    }
+    return QString::number(n) + u' ' + QString::fromUtf8(word);
+}
+
+QString excerpt(const QString &text, qsizetype maxChars)
+{
+    QString s = text.simplified();
+    if (s.size() > maxChars) {
+        s.truncate(maxChars);
+        const qsizetype space = s.lastIndexOf(u' ');
+        if (space > maxChars / 2)
+            s.truncate(space);
+        while (!s.isEmpty() && (s.back().isPunct() || s.back().isSpace()))
+            s.chop(1);
+        s += u'…';
+    }
+    return s;
+}
+
+QString oneLine(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("↵"));
+    text.replace(u'\r', u'↵');
+    text.replace(u'\n', u'↵');
+    return text;
+}
+
+QString quote(const QString &text)
+{
+    return u'«' + excerpt(text) + u'»';
+}
+
+QString questionRole(int field)
+{
+    switch (field) {
+    case 1:
+        return QStringLiteral("текст вопроса");
+    case 2:
+    case 4:
+    case 6:
+        return QStringLiteral("ответ %1").arg(field / 2);
+    default:
+        return QStringLiteral("баллы за ответ %1").arg((field - 1) / 2);
+    }
+}
+
+QString roleOf(Kind kind, int field)
+{
+    switch (kind) {
+    case Kind::Result:
+        return field >= 3 ? QStringLiteral("порог %1").arg(field - 2) : QString();
+    case Kind::Verdict:
+        return field >= 2 && field <= 5 ? QStringLiteral("вывод %1").arg(field - 1) : QString();
+    default:
+        return questionRole(field);
+    }
+}
+
+bool looksLikeDecimalComma(const QString &text)
+{
+    const QString t = text.trimmed();
+    const qsizetype comma = t.indexOf(u',');
+    if (comma <= 0 || comma == t.size() - 1)
+        return false;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (i == comma || (i == 0 && c == u'-' && comma > 1))
+            continue;
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
+QString withPoint(QString text)
+{
+    return text.replace(u',', u'.');
+}
+
+QString formatRange(const Band &b, bool exact)
+{
+    if (b.low == b.high && b.lowIncluded && b.highIncluded)
+        return b.low.toString();
+    if (exact)
+        return b.low.toString() + QStringLiteral(" … ") + b.high.toString();
+    return (b.lowIncluded ? u'[' : u'(') + b.low.toString() + QStringLiteral("; ") +
+           b.high.toString() + (b.highIncluded ? u']' : u')');
+}
+
+QString noVerdictShown()
+{
+    return QStringLiteral("программа вместо вывода сообщит, что файл теста не даёт вывода");
+}
+
+} // namespace ormik::check::detail
