@@ -67,10 +67,9 @@ __attribute__((target("pclmul"))) inline quint64 insideQuotesClmul(quint64 quote
 }
 #endif
 
-// One block of the index: the bits of its first `size` bytes, or all 64.
-template <quint64 (*inside)(quint64, quint64 &)>
-Q_ALWAYS_INLINE quint32 *indexBlock(Masks m, qsizetype at, qsizetype size, quint64 &state,
-                                    quint32 *next)
+// The bits of a block's first `size - at` bytes, or all 64: the block at `at` may run past the
+// end.
+Q_ALWAYS_INLINE Masks keptOf(Masks m, qsizetype at, qsizetype size)
 {
     if (size - at < 64) {
         const quint64 kept = (quint64(1) << (size - at)) - 1;
@@ -78,6 +77,15 @@ Q_ALWAYS_INLINE quint32 *indexBlock(Masks m, qsizetype at, qsizetype size, quint
         m.commas &= kept;
         m.lineEnds &= kept;
     }
+    return m;
+}
+
+// One block of the index.
+template <quint64 (*inside)(quint64, quint64 &)>
+Q_ALWAYS_INLINE quint32 *indexBlock(Masks m, qsizetype at, qsizetype size, quint64 &state,
+                                    quint32 *next)
+{
+    m = keptOf(m, at, size);
     const quint64 quoted = inside(m.quotes, state);
     return flatten(m.quotes | m.lineEnds | (m.commas & ~quoted), quint32(at), next);
 }
@@ -184,13 +192,7 @@ indexAvx512(const char *data, qsizetype size, quint32 *out)
     const auto *p = reinterpret_cast<const unsigned char *>(data);
     quint64 inside = 0;
     for (qsizetype at = 0; at < size; at += 64) {
-        Masks m = avx512Masks(p + at);
-        if (size - at < 64) {
-            const quint64 kept = (quint64(1) << (size - at)) - 1;
-            m.quotes &= kept;
-            m.commas &= kept;
-            m.lineEnds &= kept;
-        }
+        const Masks m = keptOf(avx512Masks(p + at), at, size);
         const quint64 quoted = insideQuotesClmul(m.quotes, inside);
         next = flattenAvx512(m.quotes | m.lineEnds | (m.commas & ~quoted), quint32(at), next);
     }
