@@ -7,14 +7,9 @@
 #include <QWindow>
 
 #ifdef ORMIK_HAVE_XCB
-#include <QtGui/qguiapplication_platform.h>
-
-#include <xcb/xcb.h>
+#include "x11_calls.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 #endif
 
 namespace ormik {
@@ -27,22 +22,7 @@ bool maskLeavesPaintingToWindow()
 #ifdef ORMIK_HAVE_XCB
 namespace {
 
-template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-xcb_connection_t *x11Connection()
-{
-    // Other platforms (offscreen among them) may offer the interface without a connection.
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
-{
-    const auto cookie = xcb_intern_atom(connection, false, uint16_t(std::strlen(name)), name);
-    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookie, nullptr),
-                                         &std::free);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
+using x11::Reply;
 
 xcb_window_t rootOf(xcb_connection_t *connection)
 {
@@ -52,7 +32,7 @@ xcb_window_t rootOf(xcb_connection_t *connection)
 // A running window manager lists the protocols it supports on the root window.
 bool windowManagerSupports(xcb_connection_t *connection, xcb_atom_t protocol)
 {
-    const xcb_atom_t supported = internAtom(connection, "_NET_SUPPORTED");
+    const xcb_atom_t supported = x11::internAtom(connection, "_NET_SUPPORTED");
     const auto cookie =
         xcb_get_property(connection, false, rootOf(connection), supported, XCB_ATOM_ATOM, 0, 4096);
     Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr),
@@ -111,7 +91,7 @@ void endMoveAtRelease(QWidget *widget, xcb_atom_t moveResize, int x11Button)
     auto *timer = new QTimer(widget);
     timer->setInterval(kIntervalMs);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, widget, moveResize, x11Button] {
-        if (xcb_connection_t *connection = x11Connection()) {
+        if (xcb_connection_t *connection = x11::connection()) {
             const auto pointer = queryPointer(connection);
             if (pointer && (pointer->mask & buttonMask(x11Button)))
                 return;
@@ -128,7 +108,7 @@ void endMoveAtRelease(QWidget *widget, xcb_atom_t moveResize, int x11Button)
 
 SystemMove startSystemMove(QWidget *window, Qt::MouseButton button)
 {
-    xcb_connection_t *connection = x11Connection();
+    xcb_connection_t *connection = x11::connection();
     if (!connection)
         return window->windowHandle() && window->windowHandle()->startSystemMove()
                    ? SystemMove::Started
@@ -152,7 +132,7 @@ SystemMove startSystemMove(QWidget *window, Qt::MouseButton button)
     default:
         return SystemMove::NotAvailable;
     }
-    const xcb_atom_t moveResize = internAtom(connection, "_NET_WM_MOVERESIZE");
+    const xcb_atom_t moveResize = x11::internAtom(connection, "_NET_WM_MOVERESIZE");
     if (moveResize == XCB_ATOM_NONE || !windowManagerSupports(connection, moveResize))
         return SystemMove::NotAvailable;
     const auto pointer = queryPointer(connection);

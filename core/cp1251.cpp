@@ -133,6 +133,30 @@ __attribute__((target("avx2"))) bool decodeAvx2(const unsigned char *src, std::s
     }
 }
 
+// With AVX-512 every byte takes the same few instructions: the letters by adding the distance, the
+// rest of the upper half from a table of 64 characters in two registers, and a short run or the
+// last bytes under a mask, so that nothing is left to a byte-by-byte loop.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) bool
+decodeAvx512(const unsigned char *src, std::size_t size, char16_t *out)
+{
+    const __m512i low = _mm512_loadu_si512(kHigh);
+    const __m512i high = _mm512_loadu_si512(kHigh + 32);
+    const __m512i shift = _mm512_set1_epi16(0x0410 - 0xC0);
+    __mmask32 undefined = 0;
+    for (std::size_t i = 0; i < size; i += 32) {
+        const __mmask32 kept = size - i >= 32 ? ~__mmask32(0) : (__mmask32(1) << (size - i)) - 1;
+        const __m512i w = _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(kept, src + i));
+        const __mmask32 letters = _mm512_cmpge_epu16_mask(w, _mm512_set1_epi16(0xC0));
+        const __mmask32 others = _mm512_cmpge_epu16_mask(w, _mm512_set1_epi16(0x80)) & ~letters;
+        __m512i c = _mm512_mask_add_epi16(w, letters, w, shift);
+        // The table is indexed by the low six bits, which for 0x80..0xBF are the offset in it.
+        c = _mm512_mask_mov_epi16(c, others, _mm512_permutex2var_epi16(low, w, high));
+        undefined |= _mm512_cmpeq_epi16_mask(w, _mm512_set1_epi16(0x98));
+        _mm512_mask_storeu_epi16(out + i, kept, c);
+    }
+    return undefined == 0;
+}
+
 } // namespace
 #endif
 
@@ -141,6 +165,8 @@ bool decodeCp1251(const char *data, std::size_t size, char16_t *out)
     const auto *src = reinterpret_cast<const unsigned char *>(data);
     bool defined = true;
 #ifdef __SSE2__
+    if (fieldindex::path() == fieldindex::Path::Avx512)
+        return decodeAvx512(src, size, out);
     if (size >= 32 && fieldindex::path() == fieldindex::Path::Avx2)
         return decodeAvx2(src, size, out);
     if (size >= 16) {

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <compare>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -24,6 +25,40 @@ public:
     // fractional part of digits after a point. Anything else, or a number with more digits than
     // fit exactly, gives nothing: the caller then treats the field as text.
     static std::optional<Decimal> parse(std::string_view text);
+    // The same for at most kSmallSize characters, inline: points are nearly always this short, and
+    // a reader converts them in its loop. False, leaving `out` alone, where parse() gives nothing.
+    static constexpr std::size_t kSmallSize = 8;
+    static bool parseSmall(const char *text, std::size_t size, Decimal &out)
+    {
+        std::size_t i = size > 0 && text[0] == '-' ? 1 : 0;
+        const bool negative = i == 1;
+        const std::size_t intBegin = i;
+        long long digits = 0;
+        while (i < size && unsigned(text[i] - '0') < 10)
+            digits = digits * 10 + (text[i++] - '0');
+        if (i == intBegin)
+            return false;
+        std::size_t fractionDigits = 0;
+        if (i < size) {
+            if (text[i] != '.')
+                return false;
+            const std::size_t fractionBegin = ++i;
+            while (i < size && unsigned(text[i] - '0') < 10)
+                digits = digits * 10 + (text[i++] - '0');
+            fractionDigits = i - fractionBegin;
+            if (fractionDigits == 0 || i != size)
+                return false;
+        }
+        // Fewer than kSmallSize digits, scaled by at most 10^18: the product fits.
+        static_assert(kFractionDigits == 18);
+        constexpr long long kScales[kSmallSize] = {
+            1000000000000000000, 100000000000000000, 10000000000000000, 1000000000000000,
+            100000000000000,     10000000000000,     1000000000000,     100000000000,
+        };
+        const Units units = Units(digits) * Units(kScales[fractionDigits]);
+        out = Decimal(negative ? -units : units);
+        return true;
+    }
 
     Decimal operator+(Decimal other) const;
     Decimal &operator+=(Decimal other) { return *this = *this + other; }

@@ -67,10 +67,9 @@ __attribute__((target("pclmul"))) inline quint64 insideQuotesClmul(quint64 quote
 }
 #endif
 
-// One block of the index: the bits of its first `size` bytes, or all 64.
-template <quint64 (*inside)(quint64, quint64 &)>
-Q_ALWAYS_INLINE quint32 *indexBlock(Masks m, qsizetype at, qsizetype size, quint64 &state,
-                                    quint32 *next)
+// The bits of a block's first `size - at` bytes, or all 64: the block at `at` may run past the
+// end.
+Q_ALWAYS_INLINE Masks keptOf(Masks m, qsizetype at, qsizetype size)
 {
     if (size - at < 64) {
         const quint64 kept = (quint64(1) << (size - at)) - 1;
@@ -78,6 +77,15 @@ Q_ALWAYS_INLINE quint32 *indexBlock(Masks m, qsizetype at, qsizetype size, quint
         m.commas &= kept;
         m.lineEnds &= kept;
     }
+    return m;
+}
+
+// One block of the index.
+template <quint64 (*inside)(quint64, quint64 &)>
+Q_ALWAYS_INLINE quint32 *indexBlock(Masks m, qsizetype at, qsizetype size, quint64 &state,
+                                    quint32 *next)
+{
+    m = keptOf(m, at, size);
     const quint64 quoted = inside(m.quotes, state);
     return flatten(m.quotes | m.lineEnds | (m.commas & ~quoted), quint32(at), next);
 }
@@ -130,6 +138,66 @@ __attribute__((target("avx2"))) inline Masks avx2Masks(const unsigned char *p)
             avx2Bits(_mm256_or_si256(is(low, '\r'), is(low, '\n')),
                      _mm256_or_si256(is(high, '\r'), is(high, '\n')))};
 }
+
+// With AVX-512 one register holds the block, and its bytes compare straight into masks.
+__attribute__((target("avx512f,avx512bw"))) inline quint64 avx512Bits(__m512i bytes, char c)
+{
+    return quint64(_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(c)));
+}
+
+__attribute__((target("avx512f,avx512bw"))) inline Masks avx512Masks(const unsigned char *p)
+{
+    const __m512i bytes = _mm512_loadu_si512(p);
+    return {avx512Bits(bytes, '"'), avx512Bits(bytes, ','),
+            avx512Bits(bytes, '\r') | avx512Bits(bytes, '\n')};
+}
+
+// The offsets of the set bits by compressing the bytes 0..63 under the mask, 16 widened at a time:
+// no branch per eight positions, which a block's varying count mispredicts. Blocks of more than
+// 16 positions are rare in text and take the branch.
+__attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) Q_ALWAYS_INLINE quint32 *
+flattenAvx512(quint64 bits, quint32 base, quint32 *out)
+{
+    const int count = std::popcount(bits);
+    const __m512i iota = _mm512_set_epi8(
+        63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41,
+        40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18,
+        17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m512i offsets = _mm512_maskz_compress_epi8(bits, iota);
+    const __m512i at = _mm512_set1_epi32(int(base));
+    _mm512_storeu_si512(
+        out, _mm512_add_epi32(at, _mm512_maskz_cvtepu8_epi32(
+                                      0xFFFF, _mm512_maskz_extracti32x4_epi32(0xF, offsets, 0))));
+    if (Q_UNLIKELY(count > 16)) {
+        _mm512_storeu_si512(
+            out + 16,
+            _mm512_add_epi32(at, _mm512_maskz_cvtepu8_epi32(
+                                     0xFFFF, _mm512_maskz_extracti32x4_epi32(0xF, offsets, 1))));
+        _mm512_storeu_si512(
+            out + 32,
+            _mm512_add_epi32(at, _mm512_maskz_cvtepu8_epi32(
+                                     0xFFFF, _mm512_maskz_extracti32x4_epi32(0xF, offsets, 2))));
+        _mm512_storeu_si512(
+            out + 48,
+            _mm512_add_epi32(at, _mm512_maskz_cvtepu8_epi32(
+                                     0xFFFF, _mm512_maskz_extracti32x4_epi32(0xF, offsets, 3))));
+    }
+    return out + count;
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,popcnt,pclmul"))) qsizetype
+indexAvx512(const char *data, qsizetype size, quint32 *out)
+{
+    quint32 *next = out;
+    const auto *p = reinterpret_cast<const unsigned char *>(data);
+    quint64 inside = 0;
+    for (qsizetype at = 0; at < size; at += 64) {
+        const Masks m = keptOf(avx512Masks(p + at), at, size);
+        const quint64 quoted = insideQuotesClmul(m.quotes, inside);
+        next = flattenAvx512(m.quotes | m.lineEnds | (m.commas & ~quoted), quint32(at), next);
+    }
+    return next - out;
+}
 #endif
 
 // One loop for every way, so they differ only in how a block's masks are found. Each way is a
@@ -175,6 +243,10 @@ bool has(Path path)
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul") &&
                __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt");
+    case Path::Avx512:
+        return has(Path::Avx2) && __builtin_cpu_supports("avx512f") &&
+               __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+               __builtin_cpu_supports("avx512vbmi2");
 #else
     default:
         return false;
@@ -187,6 +259,8 @@ IndexFunction functionOf(Path path)
 {
     switch (path) {
 #ifdef ORMIK_X86
+    case Path::Avx512:
+        return &indexAvx512;
     case Path::Avx2:
         return &indexAvx2;
     case Path::Sse2:
@@ -199,7 +273,10 @@ IndexFunction functionOf(Path path)
 
 Path best()
 {
-    return has(Path::Avx2) ? Path::Avx2 : has(Path::Sse2) ? Path::Sse2 : Path::Scalar;
+    for (const Path p : {Path::Avx512, Path::Avx2, Path::Sse2})
+        if (has(p))
+            return p;
+    return Path::Scalar;
 }
 
 // The program has one thread; the tests switch the way between reads.
@@ -221,7 +298,7 @@ Path path()
 std::vector<Path> availablePaths()
 {
     std::vector<Path> paths;
-    for (const Path p : {Path::Scalar, Path::Sse2, Path::Avx2})
+    for (const Path p : {Path::Scalar, Path::Sse2, Path::Avx2, Path::Avx512})
         if (has(p))
             paths.push_back(p);
     return paths;

@@ -11,8 +11,8 @@
 namespace ormik::fieldindex {
 
 // Ways of finding the structure, all giving the same positions; the decoder of Windows-1251 uses
-// AVX2 when this does. The best one that the processor has is chosen at start.
-enum class Path { Scalar, Sse2, Avx2 };
+// AVX2 or AVX-512 when this does. The best one that the processor has is chosen at start.
+enum class Path { Scalar, Sse2, Avx2, Avx512 };
 
 // The bytes past `size` that an index reads and ignores; the caller's buffer must have them.
 constexpr qsizetype kPadding = 64;

@@ -50,18 +50,14 @@ std::array<FieldValue, TestRecord::kFieldCount> TestRecord::fields() const
 
 void TestRecord::decode() const
 {
-    if (m_bytes.isNull() || !m_text.isNull() || m_textSize == 0)
-        return;
-    m_text = QString(m_textSize, Qt::Uninitialized);
-    decodeCp1251(m_bytes.constData() + m_base, std::size_t(m_textSize),
-                 reinterpret_cast<char16_t *>(m_text.data()));
+    decodeCp1251(bytes(), std::size_t(m_textSize), m_chunk.characters() + m_base);
+    m_decoded = true;
 }
 
 std::optional<Decimal> TestRecord::parsed(const Piece &p) const
 {
     // Unquoted bytes are ASCII when they are a number, so they need no decoding to be tried.
-    return Decimal::parse(
-        std::string_view(m_bytes.constData() + m_base + p.offset, std::size_t(p.size)));
+    return Decimal::parse(std::string_view(bytes() + p.offset, std::size_t(p.size)));
 }
 
 FieldValue::Kind TestRecord::kind(int number) const
@@ -82,29 +78,14 @@ FieldValue::Kind TestRecord::kind(int number) const
     return Kind::Empty;
 }
 
-Decimal TestRecord::number(int number) const
+Decimal TestRecord::unquotedNumber(const Piece &p) const
 {
-    const Piece &p = piece(number);
-    switch (p.form) {
-    case Piece::Form::Digit:
-    case Piece::Form::Number:
-        return p.number;
-    case Piece::Form::Unquoted:
-        return parsed(p).value_or(Decimal());
-    default:
-        return Decimal();
-    }
+    return parsed(p).value_or(Decimal());
 }
 
-QStringView TestRecord::textView(int number) const
+QStringView TestRecord::digitText(int digit)
 {
-    const Piece &p = piece(number);
-    if (p.form == Piece::Form::Empty)
-        return {};
-    if (p.form == Piece::Form::Digit)
-        return kDigitTexts[p.offset];
-    decode();
-    return QStringView(m_text).sliced(p.offset, p.size);
+    return kDigitTexts[digit];
 }
 
 FieldValue TestRecord::field(int number) const
@@ -129,9 +110,12 @@ FieldValue TestRecord::field(int number) const
     }
     if (p.size == 0)
         return FieldValue(kind, value, QString(), 0, 0);
-    // The value shares the record's decoded texts, never the reader's buffer.
-    decode();
-    return FieldValue(kind, value, m_text, p.offset, p.size);
+    // The value shares the texts of a record read in pieces, never the reader's buffer.
+    if (m_chunk.isNull())
+        return FieldValue(kind, value, m_text, p.offset, p.size);
+    return FieldValue(kind, value,
+                      QString(reinterpret_cast<const QChar *>(chars() + p.offset), p.size), 0,
+                      p.size);
 }
 
 } // namespace ormik

@@ -17,7 +17,8 @@ using namespace scan;
 
 namespace {
 
-constexpr qsizetype kChunk = 64 * 1024;
+constexpr qsizetype kChunk = chunk::kBytes;
+static_assert(chunk::kCharactersAt >= kChunk + kPadding);
 // A field that lies within one chunk is decoded straight from the chunk, uncapped.
 static_assert(kChunk <= RecordReader::kMaxFieldBytes);
 
@@ -64,13 +65,17 @@ bool RecordReader::refill()
     }
     // Records read in one piece keep the buffer they lie in; while one of them is alive, the next
     // bytes go to a new buffer, and the old one goes with the last record that holds it.
-    if (!m_buffer.isDetached() || m_buffer.isEmpty())
-        m_buffer = QByteArray(kChunk + kPadding, '\0');
+    if (!m_buffer.isOnly()) {
+        // The index reads the padding past the bytes; the room for characters is written before
+        // it is read.
+        m_buffer = chunk::Ref::make();
+        std::memset(m_buffer.bytes(), 0, std::size_t(chunk::kCharactersAt));
+    }
     m_indexed = false;
     m_inOnePiece = true;
     m_bufferStart += m_len;
     m_pos = m_len = 0;
-    const qint64 n = m_device->read(m_buffer.data(), kChunk);
+    const qint64 n = m_device->read(m_buffer.bytes(), kChunk);
     if (n <= 0) {
         m_readError = n < 0;
         m_eof = true;
@@ -81,7 +86,7 @@ bool RecordReader::refill()
         m_started = true;
         // Any device may read short; the byte order mark is looked for once, in all three bytes.
         while (m_len < 3) {
-            const qint64 more = m_device->read(m_buffer.data() + m_len, kChunk - m_len);
+            const qint64 more = m_device->read(m_buffer.bytes() + m_len, kChunk - m_len);
             if (more <= 0) {
                 m_readError = more < 0;
                 m_eof = true;
@@ -89,7 +94,7 @@ bool RecordReader::refill()
             }
             m_len += qsizetype(more);
         }
-        if (m_len >= 3 && std::memcmp(m_buffer.constData(), "\xEF\xBB\xBF", 3) == 0) {
+        if (m_len >= 3 && std::memcmp(m_buffer.bytes(), "\xEF\xBB\xBF", 3) == 0) {
             m_utf8 = true;
             m_pos = 3;
             m_lineStart = 3;
@@ -105,7 +110,7 @@ int RecordReader::peek()
 {
     if (!fill())
         return -1;
-    return static_cast<unsigned char>(m_buffer.constData()[m_pos]);
+    return static_cast<unsigned char>(m_buffer.bytes()[m_pos]);
 }
 
 bool RecordReader::trailingToEndOfDevice()
@@ -141,7 +146,7 @@ bool RecordReader::atEnd()
         return true;
     if (m_knownNonBlankAt >= position())
         return false;
-    const qsizetype at = findNotTrailing(m_buffer.constData() + m_pos, m_len - m_pos);
+    const qsizetype at = findNotTrailing(m_buffer.bytes() + m_pos, m_len - m_pos);
     if (at < m_len - m_pos) {
         m_knownNonBlankAt = position() + at;
         return false;
@@ -157,11 +162,11 @@ void RecordReader::countLines(const char *data, qsizetype size)
             if (!m_pendingCr)
                 ++m_line;
             m_pendingCr = false;
-            m_lineStart = m_bufferStart + (data + i + 1 - m_buffer.constData());
+            m_lineStart = m_bufferStart + (data + i + 1 - m_buffer.bytes());
         } else if (c == '\r') {
             ++m_line;
             m_pendingCr = true;
-            m_lineStart = m_bufferStart + (data + i + 1 - m_buffer.constData());
+            m_lineStart = m_bufferStart + (data + i + 1 - m_buffer.bytes());
         } else {
             m_pendingCr = false;
         }
@@ -194,7 +199,7 @@ RecordReader::Piece RecordReader::decodePiece(bool quoted, const char *data, qsi
                                               FieldInfo &info, QString &text)
 {
     using Form = Piece::Form;
-    Piece piece;
+    Piece piece{};
     if (!quoted && size == 0)
         return piece;
     if (!quoted && size == 1 && data[0] >= '0' && data[0] <= '9')
@@ -250,7 +255,7 @@ RecordReader::Piece RecordReader::readPiece(FieldInfo &info, QString &text)
     if (c == '"') {
         info.quoted = true;
         ++m_pos;
-        Piece piece;
+        Piece piece{};
         // A quoted field runs to the next quote, across commas and line ends.
         for (;;) {
             if (!fill()) {
@@ -258,7 +263,7 @@ RecordReader::Piece RecordReader::readPiece(FieldInfo &info, QString &text)
                 info.end = FieldInfo::End::EndOfFile;
                 return decodePiece(true, m_content.constData(), m_content.size(), info, text);
             }
-            const char *begin = m_buffer.constData() + m_pos;
+            const char *begin = m_buffer.bytes() + m_pos;
             const qsizetype avail = m_len - m_pos;
             const auto *quote =
                 static_cast<const char *>(std::memchr(begin, '"', std::size_t(avail)));
@@ -319,7 +324,7 @@ RecordReader::Piece RecordReader::readPiece(FieldInfo &info, QString &text)
             info.end = FieldInfo::End::EndOfFile;
             return trimmed(m_content.constData(), m_content.size());
         }
-        const char *begin = m_buffer.constData() + m_pos;
+        const char *begin = m_buffer.bytes() + m_pos;
         const qsizetype avail = m_len - m_pos;
         const qsizetype n = findUnquotedEnd(begin, avail);
         m_pos += n;
@@ -329,7 +334,7 @@ RecordReader::Piece RecordReader::readPiece(FieldInfo &info, QString &text)
             continue;
         }
         // Decoded before the line end is consumed: a CR at the chunk's end refills it.
-        Piece piece;
+        Piece piece{};
         if (gathered) {
             appendContent(begin, n, info);
             piece = trimmed(m_content.constData(), m_content.size());
@@ -370,7 +375,7 @@ bool RecordReader::readRecordInChunk(TestRecord &record)
     // before the check.)
     if (!fill() || m_utf8 || !m_inOnePiece)
         return false;
-    const char *const base = m_buffer.constData();
+    const char *const base = m_buffer.bytes();
     if (!m_indexed) {
         if (!m_index)
             m_index = std::make_unique<quint32[]>(std::size_t(kChunk + fieldindex::kPadding));
@@ -438,8 +443,15 @@ bool RecordReader::readRecordInChunk(TestRecord &record)
                 --size;
             if (size == 1 && p[0] >= '0' && p[0] <= '9') {
                 piece = {Form::Digit, p[0] - '0', 1, kDigitNumbers[p[0] - '0']};
-            } else if (size > 0) {
-                piece = {Form::Unquoted, qint32(p - start), qint32(size), Decimal()};
+            } else if (size == 0) {
+                piece = Piece{};
+            } else {
+                // Short ones are converted here, while their bytes are at hand.
+                Decimal number;
+                const Form form = std::size_t(size) > Decimal::kSmallSize ? Form::Unquoted
+                                  : Decimal::parseSmall(p, std::size_t(size), number) ? Form::Number
+                                                                                      : Form::Text;
+                piece = {form, qint32(p - start), qint32(size), number};
                 textSize = qint32(p + size - start);
             }
         }
@@ -453,12 +465,15 @@ bool RecordReader::readRecordInChunk(TestRecord &record)
 
     m_pos = p - base;
     m_indexAt = k;
+    // The end test that comes next need not look again: a field follows.
+    if (p < end && !isTrailing(*p))
+        m_knownNonBlankAt = position();
     if (lines > 0) {
         m_line += lines;
         m_lineStart = m_bufferStart + (lineStart - base);
     }
     m_pendingCr = false;
-    record.m_bytes = m_buffer;
+    record.m_chunk = m_buffer;
     record.m_base = start - base;
     record.m_textSize = textSize;
     return true;
@@ -471,7 +486,7 @@ TestRecord RecordReader::readRecord()
     if (!m_sharedAllowance)
         m_recordStart = position();
     m_fieldInRecord = 0;
-    TestRecord record;
+    TestRecord record{TestRecord::Unset()};
     if (readRecordInChunk(record))
         return record;
     m_indexed = false;

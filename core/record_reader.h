@@ -82,7 +82,7 @@ private:
                       QString &text);
 
     QIODevice *m_device;
-    QByteArray m_buffer;
+    chunk::Ref m_buffer;
     qsizetype m_pos = 0;
     qsizetype m_len = 0;
     qint64 m_bufferStart = 0;

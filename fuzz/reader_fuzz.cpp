@@ -174,9 +174,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(sameInfo(fields[i], trickled[i]), "short reads changed a field");
     }
 
-    // The whole input as one number, the way an unquoted field is tried.
-    if (const auto number = Decimal::parse(std::string_view(bytes.constData(), bytes.size())))
+    // The whole input as one number, the way an unquoted field is tried; a short one also the way
+    // the walk over the index converts it, with the bytes of a next field after it.
+    const auto number = Decimal::parse(std::string_view(bytes.constData(), bytes.size()));
+    if (number)
         checkDecimal(*number);
+    if (size >= 1 && size <= Decimal::kSmallSize) {
+        const QByteArray padded = bytes + QByteArray(Decimal::kSmallSize, '7');
+        Decimal small;
+        const bool converted = Decimal::parseSmall(padded.constData(), size, small);
+        check(converted == number.has_value() && (!converted || small == *number),
+              "the short conversion of a number differs from the full one");
+    }
     check(score + -score == Decimal(), "a score and its negation do not sum to 0");
     return 0;
 }

@@ -17,7 +17,7 @@ import zlib
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness  # noqa: E402
-import sessions  # noqa: E402
+import host  # noqa: E402
 from harness import Failure, check, wait_for  # noqa: E402
 
 BODY = (255, 224, 192)  # the main window's colour
@@ -74,19 +74,18 @@ def read_png(path):
     return width, height, rows
 
 
-class Weston:
+class Weston(host.Owner):
     """weston on the headless backend, drawing with pixman so that screenshots show something,
     with Xwayland, in a runtime folder of its own. Ends every process it started."""
 
     def __init__(self):
-        self.root = tempfile.mkdtemp(prefix="ormik-e2e-weston-")
+        super().__init__("ormik-e2e-weston-")
         self.runtime = os.path.join(self.root, "runtime")
         os.mkdir(self.runtime, 0o700)
         self.socket = "ormik-wayland"
-        self.processes = []
         self.display = None
 
-    def __enter__(self):
+    def _open(self):
         self.log_path = os.path.join(self.root, "weston.log")
         self.weston = self.start(
             ["weston", "--backend=headless-backend.so", "--use-pixman", "--xwayland",
@@ -102,16 +101,7 @@ class Weston:
                 self.display = match.group(1)
                 return True
             return False
-        try:
-            wait_for("weston to listen, with Xwayland", ready, timeout=20)
-        except BaseException:
-            self.close()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
+        wait_for("weston to listen, with Xwayland", ready, timeout=20)
 
     def log(self):
         try:
@@ -136,14 +126,8 @@ class Weston:
                                    stderr=subprocess.STDOUT, start_new_session=True)
         log_file.close()
         process.log = log_file.name
-        self.processes.append(process)
+        self.processes.append((argv[0], process))
         return process
-
-    def close(self):
-        for process in reversed(self.processes):
-            sessions.Session._end(process)
-        self.processes.clear()
-        subprocess.run(["rm", "-rf", self.root], check=False)
 
     def desktop(self):
         """A screenshot once the desktop shell has drawn its background: black at first, it

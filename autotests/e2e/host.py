@@ -1,10 +1,63 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Processes and folders of this machine: a process's children, wait channel and peak memory,
-another user to run as, and what a folder holds."""
+"""Processes and folders of this machine: what starts processes for a case and ends them all,
+a process's children, wait channel and peak memory, another user to run as, and what a folder
+holds."""
 
 import os
 import shutil
+import signal
+import subprocess
 import tempfile
+
+
+class Owner:
+    """Starts processes for a case in a folder of its own, and ends every one of them and removes
+    the folder when the case ends, also when its own start fails half-way. Use as a context
+    manager: a subclass starts what it needs in `_open`, and puts every process it starts in
+    `processes` as (name, Popen)."""
+
+    def __init__(self, prefix):
+        self.root = tempfile.mkdtemp(prefix=prefix)
+        self.processes = []  # (name, Popen), in start order
+
+    def _open(self):
+        pass
+
+    def __enter__(self):
+        try:
+            self._open()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def close(self):
+        """Ends every process still running, the newest first: SIGTERM to its process group,
+        SIGKILL if it does not listen."""
+        for name, process in reversed(self.processes):
+            self._end(process)
+        self.processes.clear()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    @staticmethod
+    def _end(process, grace=3.0):
+        # Only while the leader is not yet reaped is its pid surely still its process group's.
+        if process.poll() is not None:
+            return
+        for sig in (signal.SIGTERM, signal.SIGKILL):
+            try:
+                os.killpg(process.pid, sig)
+            except ProcessLookupError:
+                pass
+            try:
+                process.wait(grace)
+                return
+            except subprocess.TimeoutExpired:
+                pass
 
 
 def children(pid):

@@ -3,47 +3,35 @@
 ended when the session ends, also when the case fails."""
 
 import os
-import shutil
-import signal
 import subprocess
 import tempfile
 import time
 
 from harness import Failure, check, wait_for
-from host import children, wait_channel
+from host import Owner, children, wait_channel
 from xwindows import XWindows
 
 SCREEN = "1280x1024x24"
 
 
-class Session(XWindows):
+class Session(XWindows, Owner):
     """One X display with its processes. Use as a context manager."""
 
     def __init__(self, program, window_manager=False, name="case"):
+        Owner.__init__(self, f"ormik-e2e-{name}-")
         self.program = os.path.abspath(program)
         self.window_manager = window_manager
         self.name = name
-        self.processes = []  # (name, Popen), in start order
         self.logs = {}  # pid: name of its log
-        self.root = tempfile.mkdtemp(prefix=f"ormik-e2e-{name}-")
         self.display = None
         self.env = None
 
     # --- set-up and clean-up -------------------------------------------------------------------
 
-    def __enter__(self):
-        try:
-            self._start_display()
-            if self.window_manager:
-                self._start_window_manager()
-        except BaseException:
-            self.close()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
+    def _open(self):
+        self._start_display()
+        if self.window_manager:
+            self._start_window_manager()
 
     def _start_display(self):
         read_end, write_end = os.pipe()
@@ -92,30 +80,6 @@ class Session(XWindows):
     def _window_manager_running(self):
         out = self.x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check_status=False)
         return "window id" in out
-
-    def close(self):
-        """Ends every process of this session still running, the newest first: SIGTERM to its
-        process group, SIGKILL if it does not listen."""
-        for name, process in reversed(self.processes):
-            self._end(process)
-        self.processes.clear()
-        shutil.rmtree(self.root, ignore_errors=True)
-
-    @staticmethod
-    def _end(process, grace=3.0):
-        # Only while the leader is not yet reaped is its pid surely still its process group's.
-        if process.poll() is not None:
-            return
-        for sig in (signal.SIGTERM, signal.SIGKILL):
-            try:
-                os.killpg(process.pid, sig)
-            except ProcessLookupError:
-                pass
-            try:
-                process.wait(grace)
-                return
-            except subprocess.TimeoutExpired:
-                pass
 
     # --- folders and logs ----------------------------------------------------------------------
 

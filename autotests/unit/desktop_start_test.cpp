@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // How the program starts from a desktop: the platform it asks Qt for, the test named on its
-// command line, and the hand-over of that test to a copy that already runs.
+// command line and whether to edit it, and the hand-over of that test to a copy that already runs.
 #include "command_line.h"
 #include "instance_handover.h"
 #include "platform_choice.h"
@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QThread>
 #include <QtEndian>
+
+#include <utility>
 
 using namespace ormik;
 
@@ -96,21 +98,28 @@ void DesktopStartTest::commandLine_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("edit"); // the editor opens at start
 
-    QTest::newRow("no file") << QStringList{"ormik"} << QString();
-    QTest::newRow("an absolute file")
-        << QStringList{"ormik", "/srv/tests/a b.tst"} << QStringLiteral("/srv/tests/a b.tst");
+    QTest::newRow("no file") << QStringList{"ormik"} << QString() << false;
+    QTest::newRow("an absolute file") << QStringList{"ormik", "/srv/tests/a b.tst"}
+                                      << QStringLiteral("/srv/tests/a b.tst") << false;
     QTest::newRow("a relative file is made absolute")
-        << QStringList{"ormik", "sub/stress.tst"} << QDir::current().filePath("sub/stress.tst");
+        << QStringList{"ormik", "sub/stress.tst"} << QDir::current().filePath("sub/stress.tst")
+        << false;
     QTest::newRow("a file after --")
-        << QStringList{"ormik", "--", "-odd.tst"} << QDir::current().filePath("-odd.tst");
+        << QStringList{"ormik", "--", "-odd.tst"} << QDir::current().filePath("-odd.tst") << false;
+    QTest::newRow("a new test to edit") << QStringList{"ormik", "--edit"} << QString() << true;
+    QTest::newRow("a file to edit")
+        << QStringList{"ormik", "--edit", "a.tst"} << QDir::current().filePath("a.tst") << true;
 }
 
 void DesktopStartTest::commandLine()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, file);
-    QCOMPARE(parseCommandLine(arguments).file, file);
+    QFETCH(bool, edit);
+    const CommandLine line = parseCommandLine(arguments);
+    QCOMPARE(std::pair(line.file, line.edit), std::pair(file, edit));
 }
 
 void DesktopStartTest::handOverAnswers_data()

@@ -115,6 +115,8 @@ const char *pathName(fieldindex::Path path)
         return "SSE2";
     case fieldindex::Path::Avx2:
         return "AVX2";
+    case fieldindex::Path::Avx512:
+        return "AVX-512";
     }
     return "?";
 }
@@ -160,6 +162,7 @@ private slots:
     void decimal_data();
     void decimal();
     void decimalSumsAreExact();
+    void shortDecimalsAgree();
     void open_data();
     void open();
     void openTwiceIsRefused();
@@ -281,14 +284,18 @@ void RecordReaderTest::decoderMatchesIconv()
             all.append(char(b));
     onEveryPath([&](const char *) {
         for (int offset = 0; offset < 33; ++offset) {
-            for (const qsizetype size : {qsizetype(15), qsizetype(16), qsizetype(31), qsizetype(32),
-                                         qsizetype(33), qsizetype(700)}) {
+            for (const qsizetype size :
+                 {qsizetype(0), qsizetype(1), qsizetype(15), qsizetype(16), qsizetype(31),
+                  qsizetype(32), qsizetype(33), qsizetype(700)}) {
                 const QByteArray run = all.mid(offset, size);
                 char16_t out[768];
+                std::fill(std::begin(out), std::end(out), u'#');
                 QCOMPARE(decodeCp1251(run.constData(), std::size_t(run.size()), out),
                          !run.contains('\x98'));
                 for (qsizetype i = 0; i < run.size(); ++i)
                     QCOMPARE(uint(out[i]), uint(cp1251ToUnicode(uchar(run[i]))));
+                // Nothing is written past the characters asked for.
+                QCOMPARE(uint(out[run.size()]), uint(u'#'));
             }
         }
     });
@@ -603,6 +610,41 @@ void RecordReaderTest::decimalSumsAreExact()
         big += big; // saturates instead of wrapping to a negative sum
     QVERIFY(big > d("999999999999999999"));
     QVERIFY(big.isSaturated());
+}
+
+void RecordReaderTest::shortDecimalsAgree()
+{
+    // Digits right after the field must not count.
+    const char alphabet[] = "-.0159a ";
+    const auto agree = [](const QByteArray &text) {
+        const QByteArray padded = text + "77777777";
+        const auto expected =
+            Decimal::parse(std::string_view(text.constData(), size_t(text.size())));
+        Decimal got = Decimal::fromInt(-12345);
+        const bool converted = Decimal::parseSmall(padded.constData(), size_t(text.size()), got);
+        QVERIFY2(converted == expected.has_value(), text.constData());
+        QVERIFY2(converted ? got == *expected : got == Decimal::fromInt(-12345), text.constData());
+    };
+    // Every text of up to five characters of the alphabet, then longer ones at random.
+    for (int size = 1; size <= 5; ++size) {
+        int combinations = 1;
+        for (int i = 0; i < size; ++i)
+            combinations *= 8;
+        for (int n = 0; n < combinations; ++n) {
+            QByteArray text;
+            for (int i = 0, rest = n; i < size; ++i, rest /= 8)
+                text.append(alphabet[rest % 8]);
+            agree(text);
+        }
+    }
+    std::minstd_rand random(11);
+    for (int round = 0; round < 30000; ++round) {
+        QByteArray text;
+        const int size = 6 + int(random() % 3);
+        for (int i = 0; i < size; ++i)
+            text.append(random() % 4 == 0 ? alphabet[random() % 8] : char('0' + random() % 10));
+        agree(text);
+    }
 }
 
 void RecordReaderTest::open_data()

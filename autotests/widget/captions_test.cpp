@@ -2,7 +2,10 @@
 // Every caption of every window stands whole in its control, measured with the control's font
 // against the room its widget style gives the caption. CTest runs this at the designed scale and
 // again at a display scale of 2.
+#include "../common/main_window_in_folder.h"
+
 #include "about_box.h"
+#include "captions.h"
 #include "chooser_dialog.h"
 #include "dialogs.h"
 #include "main_window.h"
@@ -12,7 +15,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -22,43 +24,45 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
-#include <QStyleFactory>
-#include <QStyleOptionButton>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <memory>
 
 using namespace ormik;
 
 namespace {
 
-QtMessageHandler s_defaultHandler = nullptr;
-
-void quietOffscreenNotes(QtMsgType type, const QMessageLogContext &context, const QString &text)
+// Whether `room` is a place where a caption of `control` can be read: within the control, on a
+// button within its frame, and on an option clear of the mark the style draws at its left.
+QString howRoomIsWrong(const QWidget *control, const QRect &room)
 {
-    if (text.startsWith(QLatin1String("This plugin does not support")))
-        return;
-    s_defaultHandler(type, context, text);
-}
-
-// The room a caption is drawn in, as the widget style lays the control out.
-QRectF captionRoom(const QWidget *control)
-{
-    if (const auto *label = qobject_cast<const QLabel *>(control))
-        return label->contentsRect();
-    const auto *button = qobject_cast<const QAbstractButton *>(control);
-    QStyleOptionButton option;
-    option.initFrom(button);
-    option.text = button->text();
-    option.icon = button->icon();
-    option.iconSize = button->iconSize();
-    QStyle::SubElement element = QStyle::SE_PushButtonContents;
-    if (qobject_cast<const QRadioButton *>(button))
-        element = QStyle::SE_RadioButtonContents;
-    else if (qobject_cast<const QCheckBox *>(button))
-        element = QStyle::SE_CheckBoxContents;
-    return button->style()->subElementRect(element, &option, button);
+    QRect inside = control->rect();
+    if (qobject_cast<const QPushButton *>(control)) {
+        const int frame =
+            control->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, control);
+        inside.adjust(frame, frame, -frame, -frame);
+    }
+    if (!inside.contains(room))
+        return QStringLiteral("room %1,%2 %3 x %4 is not within %5,%6 %7 x %8")
+            .arg(room.x())
+            .arg(room.y())
+            .arg(room.width())
+            .arg(room.height())
+            .arg(inside.x())
+            .arg(inside.y())
+            .arg(inside.width())
+            .arg(inside.height());
+    QStyle::PixelMetric mark = QStyle::PM_CustomBase;
+    if (qobject_cast<const QCheckBox *>(control))
+        mark = QStyle::PM_IndicatorWidth;
+    else if (qobject_cast<const QRadioButton *>(control))
+        mark = QStyle::PM_ExclusiveIndicatorWidth;
+    if (mark != QStyle::PM_CustomBase) {
+        const int markWidth = control->style()->pixelMetric(mark, nullptr, control);
+        if (room.left() < markWidth)
+            return QStringLiteral("room starts at %1, on the mark %2 wide")
+                .arg(room.left())
+                .arg(markWidth);
+    }
+    return {};
 }
 
 QString captionOf(const QWidget *control)
@@ -108,15 +112,10 @@ QString howCut(const QString &caption, const QFont &font, const QRectF &room, bo
 
 } // namespace
 
-class CaptionsTest : public QObject {
+class CaptionsTest : public fixtures::MainWindowInFolder {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
-    void init();
-    void cleanup();
-
     void standInFaces_data();
     void standInFaces();
     void everyCaptionIsWhole_data();
@@ -126,54 +125,12 @@ private slots:
     void longFileNameInTheChooser();
 
 private:
-    QWidget *window(const QString &name);
-
-    QTemporaryDir m_folder;
-    QString m_startFolder;
-    std::unique_ptr<MainWindow> m_form;
+    void opened() override
+    {
+        for (const char *name : {"Form2", "Form6", "frmAbout"})
+            window(QLatin1String(name));
+    }
 };
-
-void CaptionsTest::initTestCase()
-{
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setQuitOnLastWindowClosed(false);
-    s_defaultHandler = qInstallMessageHandler(quietOffscreenNotes);
-    QVERIFY(m_folder.isValid());
-    m_startFolder = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_folder.path()));
-}
-
-void CaptionsTest::cleanupTestCase()
-{
-    QDir::setCurrent(m_startFolder);
-}
-
-void CaptionsTest::init()
-{
-    m_form = std::make_unique<MainWindow>();
-    QVERIFY(m_form->Form_Load());
-    m_form->show();
-    m_form->dialogs().showChooser();
-    m_form->dialogs().showOptions();
-    m_form->dialogs().showAbout();
-}
-
-void CaptionsTest::cleanup()
-{
-    m_form.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-QWidget *CaptionsTest::window(const QString &name)
-{
-    if (name == u"Form1")
-        return m_form.get();
-    if (name == u"Form2")
-        return m_form->dialogs().chooser();
-    if (name == u"Form6")
-        return m_form->dialogs().options();
-    return m_form->dialogs().about();
-}
 
 void CaptionsTest::standInFaces_data()
 {
@@ -270,10 +227,15 @@ void CaptionsTest::everyCaptionIsWhole()
     QWidget *widget = this->window(window)->findChild<QWidget *>(control);
     QVERIFY(widget);
     if (!caption.isEmpty())
-        m_form->setStepCaption(caption);
+        form()->setStepCaption(caption);
     QCOMPARE(captionOf(widget), caption.isEmpty() ? captionOf(widget) : caption);
     QVERIFY(!captionOf(widget).isEmpty());
-    const QRectF room = captionRoom(widget);
+    // The room the style gives the caption, as the program measures it: the size it fits must be
+    // the largest for that very room, and any other reckoning of the button's frame would be off
+    // by a pixel or two, enough to turn "a quarter point more would cut" false.
+    const QRect room = captionRect(widget);
+    const QString wrongRoom = howRoomIsWrong(widget, room);
+    QVERIFY2(wrongRoom.isEmpty(), qPrintable(wrongRoom));
     const QString cut = howCut(captionOf(widget), widget->font(), room, wraps(widget));
     QVERIFY2(cut.isEmpty(), qPrintable(cut));
     const qreal shown = widget->font().pointSizeF();
@@ -332,17 +294,14 @@ void CaptionsTest::longFileNameInTheChooser()
     QFETCH(QString, name);
     QFETCH(bool, whole);
 
-    QFile file(m_folder.filePath(name));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
-    m_form.reset();
-    init();
-    ChooserDialog *chooser = m_form->dialogs().chooser();
+    write(name, {});
+    reopen();
+    ChooserDialog *chooser = form()->dialogs().chooser();
     auto *file1 = chooser->findChild<QListView *>(QStringLiteral("File1"));
     QTRY_COMPARE(file1->model()->rowCount(), 1);
     file1->setCurrentIndex(file1->model()->index(0, 0));
     auto *label1 = chooser->findChild<QLabel *>(QStringLiteral("Label1"));
-    const QString cut = howCut(label1->text(), label1->font(), captionRoom(label1), true);
+    const QString cut = howCut(label1->text(), label1->font(), label1->contentsRect(), true);
     QVERIFY2(cut.isEmpty(), qPrintable(cut));
     if (whole) {
         QCOMPARE(label1->text(), name);
@@ -352,7 +311,7 @@ void CaptionsTest::longFileNameInTheChooser()
         QVERIFY(label1->text().endsWith(QStringLiteral(".tst")));
         QCOMPARE(label1->toolTip(), name);
     }
-    QVERIFY(QFile::remove(m_folder.filePath(name)));
+    QVERIFY(QFile::remove(path(name)));
 }
 
 QTEST_MAIN(CaptionsTest)

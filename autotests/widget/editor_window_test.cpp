@@ -4,11 +4,11 @@
 // panel, closing with unsaved changes, «Пройти тест», and the tool buttons of the main window.
 #include "../common/fake_view.h"
 #include "../common/fixtures.h"
+#include "../common/widget_start.h"
 
 #include "about_box.h"
 #include "bands_picture.h"
 #include "checker.h"
-#include "command_line.h"
 #include "dialogs.h"
 #include "draft_file.h"
 #include "editor_window.h"
@@ -17,7 +17,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,7 +26,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -39,15 +37,6 @@ using namespace ormik;
 using namespace ormik::editor;
 
 namespace {
-
-QtMessageHandler s_defaultHandler = nullptr;
-
-void quietOffscreenNotes(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    if (text.startsWith(QLatin1String("This plugin does not support")))
-        return;
-    s_defaultHandler(type, context, text);
-}
 
 template <typename T> T *child(QWidget *window, const char *name)
 {
@@ -157,8 +146,6 @@ private slots:
     void tryingAnUnsavedTestUsesACopy();
     void aFailedSaveSaysSo();
     void toolButtonsOfTheMainWindow();
-    void editOnTheCommandLine_data();
-    void editOnTheCommandLine();
 
 private:
     QTemporaryDir m_dir;
@@ -166,9 +153,7 @@ private:
 
 void EditorWindowTest::initTestCase()
 {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setQuitOnLastWindowClosed(false);
-    s_defaultHandler = qInstallMessageHandler(quietOffscreenNotes);
+    fixtures::startLikeTheProgram();
     QVERIFY(m_dir.isValid());
 }
 
@@ -555,28 +540,6 @@ void EditorWindowTest::toolButtonsOfTheMainWindow()
     answerNextMessageBox(QStringLiteral("Не сохранять"));
     QVERIFY(form->close());
     QVERIFY(!form->editorWindow() || !form->editorWindow()->isVisible());
-}
-
-void EditorWindowTest::editOnTheCommandLine_data()
-{
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<bool>("edit");
-    QTest::addColumn<QString>("file");
-    QTest::newRow("a new test") << QStringList{"ormik", "--edit"} << true << QString();
-    QTest::newRow("a file to edit")
-        << QStringList{"ormik", "--edit", "a.tst"} << true << QDir::current().filePath("a.tst");
-    QTest::newRow("a file to take")
-        << QStringList{"ormik", "a.tst"} << false << QDir::current().filePath("a.tst");
-}
-
-void EditorWindowTest::editOnTheCommandLine()
-{
-    QFETCH(QStringList, arguments);
-    QFETCH(bool, edit);
-    QFETCH(QString, file);
-    const CommandLine line = parseCommandLine(arguments);
-    QCOMPARE(line.edit, edit);
-    QCOMPARE(line.file, file);
 }
 
 QTEST_MAIN(EditorWindowTest)

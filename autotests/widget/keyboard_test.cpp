@@ -3,6 +3,7 @@
 // would from a real keyboard, so a control that cannot be reached or does not answer its key
 // shows up as a wrong focus, a wrong selection or a wrong verdict.
 #include "../common/fixtures.h"
+#include "../common/main_window_in_folder.h"
 
 #include "about_box.h"
 #include "chooser_dialog.h"
@@ -13,16 +14,12 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
-#include <QStyleFactory>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -42,18 +39,6 @@ const QString kTest = QStringLiteral(
     "\"Ответ\",\"\",223,223,224,224,225\r\n"
     "\"Теперь можно нажать Ответ\",\"Меньше 223\",\"Ровно 223\",\"Ровно 224\",\"Больше 224\","
     "\"\",\"\"\r\n");
-
-QtMessageHandler s_defaultHandler = nullptr;
-
-// The offscreen platform says on every show that it neither shapes nor raises windows, and a key
-// that no widget takes (Escape, or Enter on a list) is reported as not accepted: noise here.
-void quietNotes(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    if (text.startsWith(QLatin1String("This plugin does not support")) ||
-        text.startsWith(QLatin1String("Keyboard event not accepted")))
-        return;
-    s_defaultHandler(type, context, text);
-}
 
 QString focusName()
 {
@@ -81,15 +66,10 @@ void backtab()
 
 } // namespace
 
-class KeyboardTest : public QObject {
+class KeyboardTest : public fixtures::MainWindowInFolder {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
-    void init();
-    void cleanup();
-
     void tabFollowsTheDesignOrder();
     void wholeTestByKeyboard();
     void shortcutOpensTheChooser_data();
@@ -105,60 +85,25 @@ private slots:
 private:
     template <typename T = QWidget> T *control(const QString &name) const
     {
-        return m_form->findChild<T *>(name);
+        return form()->findChild<T *>(name);
     }
     QString label1() const
     {
-        return m_form->dialogs().chooser()->findChild<QLabel *>(QStringLiteral("Label1"))->text();
+        return form()->dialogs().chooser()->findChild<QLabel *>(QStringLiteral("Label1"))->text();
     }
     // From the main window with the focus on Command2: Space opens the chooser, and the first
     // Down on the file list selects a.tst. Leaves the focus on the file list.
     void openChooserAndSelectFirstFile();
 
-    QTemporaryDir m_folder;
-    QString m_startFolder;
-    std::unique_ptr<MainWindow> m_form;
-};
-
-void KeyboardTest::initTestCase()
-{
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setQuitOnLastWindowClosed(false);
-    s_defaultHandler = qInstallMessageHandler(quietNotes);
-    QVERIFY(m_folder.isValid());
-    // a.tst is the test; z.tst after it shows that the arrows move the selection.
-    for (const char *name : {"a.tst", "z.tst"}) {
-        QFile file(m_folder.filePath(QLatin1String(name)));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.write(fixtures::cp1251(kTest)) > 0);
+    void fillFolder() override
+    {
+        // a.tst is the test; z.tst after it shows that the arrows move the selection.
+        for (const char *name : {"a.tst", "z.tst"})
+            write(QLatin1String(name), fixtures::cp1251(kTest));
+        write(QStringLiteral("readme.txt"), {});
     }
-    QFile other(m_folder.filePath(QStringLiteral("readme.txt")));
-    QVERIFY(other.open(QIODevice::WriteOnly));
-    m_startFolder = QDir::currentPath();
-    // The chooser starts in the process's current folder.
-    QVERIFY(QDir::setCurrent(m_folder.path()));
-}
-
-void KeyboardTest::cleanupTestCase()
-{
-    QDir::setCurrent(m_startFolder); // before the folder goes
-}
-
-void KeyboardTest::init()
-{
-    m_form = std::make_unique<MainWindow>();
-    QVERIFY(m_form->Form_Load());
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-}
-
-void KeyboardTest::cleanup()
-{
-    m_form.reset(); // closes the chooser and the other dialogs with it
-    if (ResultWindow *result = ResultWindow::shared())
-        result->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+    void opened() override { QVERIFY(QTest::qWaitForWindowActive(form())); }
+};
 
 void KeyboardTest::tabFollowsTheDesignOrder()
 {
@@ -177,8 +122,8 @@ void KeyboardTest::tabFollowsTheDesignOrder()
     QCOMPARE(seen, idle);
 
     // Armed, the step button takes the focus at once, and Tab and Shift+Tab run the whole order.
-    m_form->armQuestionnaire();
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    form()->armQuestionnaire();
+    QVERIFY(QTest::qWaitForWindowActive(form()));
     QCOMPARE(focusName(), QStringLiteral("Command8"));
     const QStringList forward = {"Text1",    "Command1", "Command2", "Command3", "Command4",
                                  "Command5", "Command6", "Command7", "Check1",   "Command8"};
@@ -202,7 +147,7 @@ void KeyboardTest::openChooserAndSelectFirstFile()
 {
     QCOMPARE(focusName(), QStringLiteral("Command2"));
     press(Qt::Key_Space);
-    ChooserDialog *chooser = m_form->dialogs().chooser();
+    ChooserDialog *chooser = form()->dialogs().chooser();
     QVERIFY(chooser);
     QVERIFY(QTest::qWaitForWindowActive(chooser));
     QCOMPARE(focusName(), QStringLiteral("Dir1"));
@@ -228,7 +173,7 @@ void KeyboardTest::wholeTestByKeyboard()
     openChooserAndSelectFirstFile();
     if (QTest::currentTestFailed())
         return;
-    ChooserDialog *chooser = m_form->dialogs().chooser();
+    ChooserDialog *chooser = form()->dialogs().chooser();
     press(Qt::Key_Down);
     QCOMPARE(label1(), QStringLiteral("z.tst"));
     press(Qt::Key_Up);
@@ -237,14 +182,14 @@ void KeyboardTest::wholeTestByKeyboard()
     QCOMPARE(focusName(), QStringLiteral("Command1"));
     press(Qt::Key_Return);
     QVERIFY(!chooser->isVisible());
-    QCOMPARE(m_form->channel().fileName(), m_folder.filePath(QStringLiteral("a.tst")));
+    QCOMPARE(form()->channel().fileName(), path(QStringLiteral("a.tst")));
 
     // Back in the main window, Enter on the armed step button starts at once.
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QVERIFY(QTest::qWaitForWindowActive(form()));
     QCOMPARE(focusName(), QStringLiteral("Command8"));
     QCOMPARE(step->text(), QStringLiteral("Начать тестирование"));
     press(Qt::Key_Return);
-    QCOMPARE(m_form->text(), QStringLiteral("Вопрос 1"));
+    QCOMPARE(form()->text(), QStringLiteral("Вопрос 1"));
     QCOMPARE(focusName(), QStringLiteral("Command8"));
 
     // Question 1: no option picked yet, so each is a tab stop; Up from Check3 picks Check2.
@@ -257,7 +202,7 @@ void KeyboardTest::wholeTestByKeyboard()
     tab();
     QCOMPARE(focusName(), QStringLiteral("Command8"));
     press(Qt::Key_Space);
-    QCOMPARE(m_form->text(), QStringLiteral("Вопрос 2"));
+    QCOMPARE(form()->text(), QStringLiteral("Вопрос 2"));
 
     // Question 2: the runner cleared the selection; the group's tab stop is where the last pick
     // was, and Space picks it again.
@@ -268,7 +213,7 @@ void KeyboardTest::wholeTestByKeyboard()
     QVERIFY(checked(2));
     tab();
     press(Qt::Key_Enter, Qt::KeypadModifier);
-    QCOMPARE(m_form->text(), QStringLiteral("Вопрос 3"));
+    QCOMPARE(form()->text(), QStringLiteral("Вопрос 3"));
 
     // Question 3: an arrow picks from a cleared selection too.
     QVERIFY(!checked(2));
@@ -283,11 +228,11 @@ void KeyboardTest::wholeTestByKeyboard()
     QVERIFY(checked(3) && !checked(2));
     tab();
     press(Qt::Key_Return);
-    QCOMPARE(m_form->text(), QStringLiteral("Вопрос 4"));
+    QCOMPARE(form()->text(), QStringLiteral("Вопрос 4"));
 
     // Question 4 is never scored; its step reads the result and the verdict.
     press(Qt::Key_Return);
-    QCOMPARE(m_form->text(), QStringLiteral("Ровно 223"));
+    QCOMPARE(form()->text(), QStringLiteral("Ровно 223"));
     QCOMPARE(step->text(), QStringLiteral("Выберите следующий тест"));
 }
 
@@ -336,9 +281,9 @@ void KeyboardTest::heldEnterPressesOnce()
     QFETCH(int, key);
     QFETCH(int, modifiers);
 
-    QWidget *window = m_form.get();
+    QWidget *window = form();
     if (inChooser) {
-        window = m_form->dialogs().showChooser();
+        window = form()->dialogs().showChooser();
         QVERIFY(QTest::qWaitForWindowActive(window));
     }
     auto *button = window->findChild<QPushButton *>(QStringLiteral("Command1"));
@@ -374,12 +319,12 @@ void KeyboardTest::shortcutOpensTheChooser()
         backtab();
     QCOMPARE(focusName(), focus);
     press(Qt::Key_O, Qt::ControlModifier);
-    ChooserDialog *chooser = m_form->dialogs().chooser();
+    ChooserDialog *chooser = form()->dialogs().chooser();
     QVERIFY(chooser);
     QVERIFY(chooser->isVisible());
     QVERIFY(QTest::qWaitForWindowActive(chooser));
     QCOMPARE(focusName(), QStringLiteral("Dir1"));
-    QCOMPARE(m_form->text().left(5), QStringLiteral("ОРМИК")); // nothing typed into Text1
+    QCOMPARE(form()->text().left(5), QStringLiteral("ОРМИК")); // nothing typed into Text1
 }
 
 void KeyboardTest::chooserKeys_data()
@@ -424,12 +369,12 @@ void KeyboardTest::chooserKeys()
     press(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
     auto *step = control<QPushButton>(QStringLiteral("Command8"));
-    QCOMPARE(m_form->dialogs().chooser()->isVisible(), !confirms);
-    QCOMPARE(m_form->channel().isOpen(), confirms);
+    QCOMPARE(form()->dialogs().chooser()->isVisible(), !confirms);
+    QCOMPARE(form()->channel().isOpen(), confirms);
     QCOMPARE(step->isEnabled(), confirms);
     QCOMPARE(label1(), QStringLiteral("a.tst")); // no key there lost the selection
     if (confirms) {
-        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QVERIFY(QTest::qWaitForWindowActive(form()));
         QCOMPARE(focusName(), QStringLiteral("Command8"));
     }
 }
@@ -439,9 +384,9 @@ void KeyboardTest::everyControlHasAName()
     // Every window that the main window opens, with every control a screen reader can meet. The
     // inner parts of the lists and the text areas have no design name; a frame or an etched line
     // takes no focus and shows nothing to read, and readers pass over it.
-    const QList<QWidget *> windows = {m_form.get(), m_form->dialogs().showChooser(),
-                                      m_form->dialogs().showOptions(),
-                                      m_form->dialogs().showAbout()};
+    const QList<QWidget *> windows = {form(), form()->dialogs().showChooser(),
+                                      form()->dialogs().showOptions(),
+                                      form()->dialogs().showAbout()};
     QStringList nameless;
     for (QWidget *window : windows) {
         QList<QWidget *> widgets = window->findChildren<QWidget *>();

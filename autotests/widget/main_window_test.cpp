@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "../common/fixtures.h"
 #include "../common/printed_text.h"
+#include "../common/widget_start.h"
 
 #include "main_window.h"
 #include "ormik_config.h"
@@ -16,7 +17,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,17 +38,6 @@ const QString kTest = QStringLiteral(
 const QString kNotice =
     QStringLiteral("ОРМИК Вы можете скачать новейшие версии теста, а так же файлы \r\n"
                    "для проведения дополнительных тестов с " ORMIK_WEBSITE "\r\n");
-
-QtMessageHandler s_defaultHandler = nullptr;
-
-// The offscreen platform says on every show that it neither shapes nor raises windows; the mask
-// is checked on the widget instead, so those two lines are only noise.
-void quietOffscreenNotes(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    if (text.startsWith(QLatin1String("This plugin does not support")))
-        return;
-    s_defaultHandler(type, context, text);
-}
 
 QList<ResultWindow *> openResultWindows()
 {
@@ -94,6 +83,10 @@ private:
                                               : m_form->findChild<T *>(name);
     }
     void openTest(const QString &file = kTest);
+    // Opens `file` and takes it: the step button starts it, then for each question the option
+    // named in `answers` is pressed (none where the name is empty: the selection stays as it is)
+    // and the step button after it.
+    void takeTest(const QStringList &answers, const QString &file = kTest);
     void press(const QString &name);
 
     std::unique_ptr<MainWindow> m_form;
@@ -102,9 +95,7 @@ private:
 void MainWindowTest::initTestCase()
 {
     // As the program does, so the colours below are those a user sees.
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setQuitOnLastWindowClosed(false);
-    s_defaultHandler = qInstallMessageHandler(quietOffscreenNotes);
+    fixtures::startLikeTheProgram();
     // The printing module lies next to the program, not next to the tests.
     QCoreApplication::addLibraryPath(QStringLiteral(ORMIK_PRINT_MODULE_DIR));
 }
@@ -343,6 +334,17 @@ void MainWindowTest::openTest(const QString &file)
     m_form->armQuestionnaire();
 }
 
+void MainWindowTest::takeTest(const QStringList &answers, const QString &file)
+{
+    openTest(file);
+    press(QStringLiteral("Command8"));
+    for (const QString &answer : answers) {
+        if (!answer.isEmpty())
+            press(answer);
+        press(QStringLiteral("Command8"));
+    }
+}
+
 void MainWindowTest::press(const QString &name)
 {
     QWidget *widget = control(name);
@@ -385,11 +387,7 @@ void MainWindowTest::wholeTestsAndTheResultWindow()
 
     // A second test while the window is open refreshes that same window.
     QPointer<ResultWindow> first = windows[0];
-    openTest();
-    press("Command8");
-    press("Check3");
-    press("Command8");
-    press("Command8");
+    takeTest({"Check3", ""});
     QCOMPARE(m_form->text(), QStringLiteral("Итог 4"));
     QCOMPARE(openResultWindows(), QList<ResultWindow *>({first.data()}));
     QCOMPARE(first->text(), QStringLiteral("Итог 4"));
@@ -399,11 +397,7 @@ void MainWindowTest::wholeTestsAndTheResultWindow()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(first.isNull());
     QVERIFY(!ResultWindow::shared());
-    openTest();
-    press("Command8");
-    press("Check1");
-    press("Command8");
-    press("Command8");
+    takeTest({"Check1", ""});
     QCOMPARE(m_form->text(), QStringLiteral("Итог 2"));
     windows = openResultWindows();
     QCOMPARE(windows.size(), 1);
@@ -415,12 +409,7 @@ void MainWindowTest::wholeTestsAndTheResultWindow()
 void MainWindowTest::printsTheLastVerdict()
 {
     QVERIFY(!m_form->lastResult()); // before any verdict the print button has nothing to print
-    openTest();
-    press("Command8");
-    press("Check2");
-    press("Command8");
-    press("Check1");
-    press("Command8");
+    takeTest({"Check2", "Check1"});
     QVERIFY(m_form->lastResult());
     QCOMPARE(m_form->lastResult()->fileName, QStringLiteral("t.tst"));
     QCOMPARE(m_form->lastResult()->verdict, m_form->text());
@@ -463,11 +452,7 @@ void MainWindowTest::printsOnePageOfAnEndlessVerdict()
 // earlier verdict or the verdict record's mark off as this test's verdict.
 void MainWindowTest::faultyTestGivesNoVerdict()
 {
-    openTest();
-    press("Command8");
-    press("Check1");
-    press("Command8");
-    press("Command8");
+    takeTest({"Check1", ""});
     QCOMPARE(m_form->text(), QStringLiteral("Итог 2"));
     QVERIFY(m_form->lastResult());
     ResultWindow *window = ResultWindow::shared();
@@ -475,12 +460,8 @@ void MainWindowTest::faultyTestGivesNoVerdict()
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    openTest(QString(kTest).replace(QStringLiteral("5,10,15,15,25"),
-                                    QStringLiteral("5,100,200,300,400")));
-    press("Command8");
-    press("Check1");
-    press("Command8");
-    press("Command8");
+    takeTest({"Check1", ""}, QString(kTest).replace(QStringLiteral("5,10,15,15,25"),
+                                                    QStringLiteral("5,100,200,300,400")));
     const QString shown = control<QPlainTextEdit>(QStringLiteral("Text1"))->toPlainText();
     QVERIFY2(shown.startsWith(QStringLiteral("Этот файл теста не даёт здесь вывода")),
              qPrintable(shown));

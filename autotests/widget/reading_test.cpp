@@ -2,6 +2,8 @@
 // What a test taker reads and reaches: answers wrapped whole onto their options, options named
 // by their answers, a result window made for reading, a focus mark on every control, the chooser
 // confirming as file dialogs do, and Qt's own texts in Russian.
+#include "../common/main_window_in_folder.h"
+
 #include "about_box.h"
 #include "chooser_dialog.h"
 #include "dialogs.h"
@@ -16,8 +18,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QDir>
-#include <QFile>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QListView>
@@ -27,8 +27,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyleFactory>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -37,16 +35,6 @@
 using namespace ormik;
 
 namespace {
-
-QtMessageHandler s_defaultHandler = nullptr;
-
-void quietNotes(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    if (text.startsWith(QLatin1String("This plugin does not support")) ||
-        text.startsWith(QLatin1String("Keyboard event not accepted")))
-        return;
-    s_defaultHandler(type, context, text);
-}
 
 // WCAG 2 contrast of two colours, from 1 to 21.
 double contrast(const QColor &a, const QColor &b)
@@ -69,15 +57,10 @@ QString joined(const QStringList &lines)
 
 } // namespace
 
-class ReadingTest : public QObject {
+class ReadingTest : public fixtures::MainWindowInFolder {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
-    void init();
-    void cleanup();
-
     void answersWrapOntoTheirOptions_data();
     void answersWrapOntoTheirOptions();
     void optionIsNamedByItsAnswer();
@@ -91,58 +74,12 @@ private slots:
     void qtTextsAreRussian();
 
 private:
-    QWidget *window(const QString &name);
-
-    QTemporaryDir m_folder;
-    QString m_startFolder;
-    std::unique_ptr<MainWindow> m_form;
+    void fillFolder() override
+    {
+        write(QStringLiteral("a.tst"), "\"Q\",\"A\",1,\"B\",2,\"C\",3\r\n");
+    }
+    void opened() override { QVERIFY(QTest::qWaitForWindowExposed(form())); }
 };
-
-void ReadingTest::initTestCase()
-{
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setQuitOnLastWindowClosed(false);
-    s_defaultHandler = qInstallMessageHandler(quietNotes);
-    QVERIFY(m_folder.isValid());
-    QFile file(m_folder.filePath(QStringLiteral("a.tst")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QVERIFY(file.write("\"Q\",\"A\",1,\"B\",2,\"C\",3\r\n") > 0);
-    file.close();
-    m_startFolder = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_folder.path()));
-}
-
-void ReadingTest::cleanupTestCase()
-{
-    QDir::setCurrent(m_startFolder);
-}
-
-void ReadingTest::init()
-{
-    m_form = std::make_unique<MainWindow>();
-    QVERIFY(m_form->Form_Load());
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-}
-
-void ReadingTest::cleanup()
-{
-    m_form.reset();
-    if (ResultWindow *result = ResultWindow::shared())
-        result->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-QWidget *ReadingTest::window(const QString &name)
-{
-    if (name == u"Form1")
-        return m_form.get();
-    if (name == u"Form2")
-        return m_form->dialogs().showChooser();
-    if (name == u"Form6")
-        return m_form->dialogs().showOptions();
-    return m_form->dialogs().showAbout();
-}
 
 void ReadingTest::answersWrapOntoTheirOptions_data()
 {
@@ -168,8 +105,8 @@ void ReadingTest::answersWrapOntoTheirOptions()
     QFETCH(int, lines);
     QFETCH(bool, cut);
 
-    m_form->setOptionCaption(0, answer);
-    auto *option = m_form->findChild<OptionButton *>(QStringLiteral("Check1"));
+    form()->setOptionCaption(0, answer);
+    auto *option = form()->findChild<OptionButton *>(QStringLiteral("Check1"));
     QVERIFY(option);
     const QStringList shown = option->shownLines();
     const QRect room = option->textRect();
@@ -200,16 +137,16 @@ void ReadingTest::answersWrapOntoTheirOptions()
 void ReadingTest::optionIsNamedByItsAnswer()
 {
     for (int i = 0; i < 3; ++i) {
-        auto *option = m_form->findChild<OptionButton *>(QStringLiteral("Check%1").arg(i + 1));
+        auto *option = form()->findChild<OptionButton *>(QStringLiteral("Check%1").arg(i + 1));
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(option);
         const QString tip = QStringLiteral("Вариант ответа %1").arg(i + 1);
         // No caption yet: the tooltip names the option.
         QCOMPARE(accessible->text(QAccessible::Name), tip);
         QCOMPARE(accessible->text(QAccessible::Description), tip);
-        m_form->setOptionCaption(i, QStringLiteral("Ответ %1").arg(i + 1));
+        form()->setOptionCaption(i, QStringLiteral("Ответ %1").arg(i + 1));
         QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Ответ %1").arg(i + 1));
         QCOMPARE(accessible->text(QAccessible::Description), tip);
-        m_form->setOptionCaption(i, QString());
+        form()->setOptionCaption(i, QString());
         QCOMPARE(accessible->text(QAccessible::Name), tip);
     }
 }
@@ -284,7 +221,7 @@ void ReadingTest::focusMarkShows()
     QFETCH(QString, window);
     QFETCH(QString, control);
 
-    m_form->armQuestionnaire(); // the step button takes the focus once enabled
+    form()->armQuestionnaire(); // the step button takes the focus once enabled
     QWidget *top = this->window(window);
     QVERIFY(QTest::qWaitForWindowActive(top));
     auto *widget = top->findChild<QWidget *>(control);
@@ -333,21 +270,21 @@ void ReadingTest::chooserConfirmsADoubleClickedFile()
 {
     QFETCH(bool, onFile);
 
-    ChooserDialog *chooser = m_form->dialogs().showChooser();
+    ChooserDialog *chooser = form()->dialogs().showChooser();
     auto *file1 = chooser->findChild<QListView *>(QStringLiteral("File1"));
     QTRY_COMPARE(file1->model()->rowCount(), 1);
     const QRect row = file1->visualRect(file1->model()->index(0, 0));
     const QPoint at = onFile ? row.center() : QPoint(row.center().x(), row.bottom() + 40);
     QTest::mouseClick(file1->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(file1->viewport(), Qt::LeftButton, {}, at);
-    QCOMPARE(m_form->channel().isOpen(), onFile);
+    QCOMPARE(form()->channel().isOpen(), onFile);
     QCOMPARE(chooser->isVisible(), !onFile);
-    QCOMPARE(m_form->findChild<QPushButton *>(QStringLiteral("Command8"))->isEnabled(), onFile);
+    QCOMPARE(form()->findChild<QPushButton *>(QStringLiteral("Command8"))->isEnabled(), onFile);
 }
 
 void ReadingTest::chooserListsTakeTheRoom()
 {
-    ChooserDialog *chooser = m_form->dialogs().showChooser();
+    ChooserDialog *chooser = form()->dialogs().showChooser();
     QVERIFY(QTest::qWaitForWindowExposed(chooser));
     const auto place = [chooser](const char *name) {
         return chooser->findChild<QWidget *>(QLatin1String(name))->geometry();
@@ -379,7 +316,7 @@ void ReadingTest::chooserListsTakeTheRoom()
 
 void ReadingTest::aboutBoxCannotBeMinimised()
 {
-    AboutBox *about = m_form->dialogs().showAbout();
+    AboutBox *about = form()->dialogs().showAbout();
     const Qt::WindowFlags flags = about->windowFlags();
     QVERIFY(flags & Qt::CustomizeWindowHint);
     QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
@@ -405,7 +342,7 @@ void ReadingTest::qtTextsAreRussian()
         QVERIFY2(!text.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(text));
     dialog.reject();
 
-    auto *text1 = m_form->findChild<QPlainTextEdit *>(QStringLiteral("Text1"));
+    auto *text1 = form()->findChild<QPlainTextEdit *>(QStringLiteral("Text1"));
     std::unique_ptr<QMenu> menu(text1->createStandardContextMenu());
     for (QAction *action : menu->actions()) {
         if (action->isSeparator())
