@@ -99,7 +99,17 @@ Line Checker::readLine(RecordReader &reader)
     line.fields.swap(m_spareFields);
     line.fields.clear();
     line.fields.reserve(kFields + 1);
-    for (;;) {
+    // Nearly every line is a plain record, read at once; any other is read field by field.
+    const bool plain = reader.readPlainLine(m_plainLine);
+    if (plain) {
+        for (FieldInfo &f : m_plainLine) {
+            checkField(f);
+            f.column = m_columns->displayColumn(f.line, f.column);
+            line.fields.push_back(std::move(f));
+        }
+        line.count = kFields;
+    }
+    while (!plain) {
         FieldInfo f = reader.readField();
         checkField(f);
         f.column = m_columns->displayColumn(f.line, f.column);
