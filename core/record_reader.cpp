@@ -527,7 +527,7 @@ TestRecord RecordReader::readRecord()
     return record;
 }
 
-bool RecordReader::readPlainLine(std::array<FieldInfo, TestRecord::kFieldCount> &fields)
+bool RecordReader::readPlainLine(std::span<FieldInfo, TestRecord::kFieldCount> fields)
 {
     // Only from the chunk at hand: reading the next one is readField()'s, as it first starts the
     // allowance that the read is held to.
@@ -558,7 +558,6 @@ bool RecordReader::readPlainLine(std::array<FieldInfo, TestRecord::kFieldCount> 
         const Spot &spot = spots[std::size_t(n - 1)];
         const Piece &piece = record.piece(n);
         FieldInfo &info = fields[std::size_t(n - 1)];
-        info = FieldInfo();
         if (piece.form == Piece::Form::Empty || piece.form == Piece::Form::Digit || piece.size == 0)
             info.value = record.field(n);
         else
@@ -570,6 +569,7 @@ bool RecordReader::readPlainLine(std::array<FieldInfo, TestRecord::kFieldCount> 
             at - (spot.lineStart ? bufferStart + (spot.lineStart - bytes) : lineStart) + 1;
         info.end = n < TestRecord::kFieldCount ? FieldInfo::End::Comma : FieldInfo::End::LineEnd;
         info.quoted = spot.quoted;
+        info.unterminatedQuote = info.truncated = info.undefinedBytes = info.textAfterQuote = false;
     }
     return true;
 }

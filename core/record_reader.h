@@ -6,8 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
-#include <array>
 #include <memory>
+#include <span>
 
 class QIODevice;
 
@@ -55,10 +55,11 @@ public:
     TestRecord readRecord();
     // The next line at once, when it is a plain one: seven fields, the last ending the line, none
     // with anything that readField() would flag, all in the chunk at hand, in Windows-1251. Gives
-    // each field as readField() would and returns true; else returns false, consuming nothing,
-    // and readField() reads the line. The checker for test authors reads this way, as nearly
-    // every line of a test is plain and this reads it from the chunk's index.
-    bool readPlainLine(std::array<FieldInfo, TestRecord::kFieldCount> &fields);
+    // each field as readField() would and returns true; else returns false, consuming nothing and
+    // leaving `fields` as they were, and readField() reads the line. The checker for test authors
+    // reads this way, as nearly every line of a test is plain and this reads it from the chunk's
+    // index.
+    bool readPlainLine(std::span<FieldInfo, TestRecord::kFieldCount> fields);
     // The records read from here on share one allowance, until the next call (InputChannel).
     void startAllowance();
 

@@ -12,7 +12,6 @@
 #include "record_kind.h"
 #include "record_reader.h"
 
-#include <array>
 #include <optional>
 #include <vector>
 
@@ -96,7 +95,6 @@ private:
     std::optional<Line> m_firstQuestion;
     std::optional<Line> m_lastQuestion;
     std::vector<FieldInfo> m_spareFields;
-    std::array<FieldInfo, kFields> m_plainLine;
     std::optional<Line> m_result;
     std::optional<Line> m_verdict;
     qint64 m_lastLine = 0;

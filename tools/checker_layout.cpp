@@ -100,14 +100,17 @@ Line Checker::readLine(RecordReader &reader)
     line.fields.clear();
     line.fields.reserve(kFields + 1);
     // Nearly every line is a plain record, read at once; any other is read field by field.
-    const bool plain = reader.readPlainLine(m_plainLine);
+    line.fields.resize(kFields);
+    const bool plain =
+        reader.readPlainLine(std::span<FieldInfo, kFields>(line.fields.data(), kFields));
     if (plain) {
-        for (FieldInfo &f : m_plainLine) {
+        for (FieldInfo &f : line.fields) {
             checkField(f);
             f.column = m_columns->displayColumn(f.line, f.column);
-            line.fields.push_back(std::move(f));
         }
         line.count = kFields;
+    } else {
+        line.fields.clear();
     }
     while (!plain) {
         FieldInfo f = reader.readField();
