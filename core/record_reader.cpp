@@ -478,7 +478,8 @@ template <bool kPlainLine> bool RecordReader::readRecordInChunk(TestRecord &reco
     }
 
     if constexpr (kPlainLine) {
-        // The one byte that Windows-1251 leaves undefined is flagged in its field.
+        // A line with the one byte that Windows-1251 leaves undefined goes to readField(), which
+        // flags it.
         if (std::memchr(start, 0x98, std::size_t(p - start)))
             return fail();
     }
@@ -541,8 +542,8 @@ bool RecordReader::readPlainLine(std::span<FieldInfo, TestRecord::kFieldCount> f
     std::array<Spot, TestRecord::kFieldCount> spots;
     if (!readRecordInChunk<true>(record, spots.data()))
         return false;
-    // Each field starts a record's allowance where readField() would have: the one whose count
-    // of fields comes round to 0.
+    // A record's allowance starts where readField() would start it: at the field whose count of
+    // fields comes round to 0.
     if (!m_sharedAllowance)
         m_recordStart =
             bufferStart + (spots[std::size_t((TestRecord::kFieldCount - m_fieldInRecord) %
