@@ -364,7 +364,7 @@ FieldInfo RecordReader::readField()
     return info;
 }
 
-bool RecordReader::readRecordInChunk(TestRecord &record)
+template <bool kPlainLine> bool RecordReader::readRecordInChunk(TestRecord &record, Spot *spots)
 {
     // A record that lies wholly in the chunk, in Windows-1251, is read from the chunk's index of
     // quotes, line ends and the commas outside quotes, and kept as the bytes it is. Where the index
@@ -414,11 +414,15 @@ bool RecordReader::readRecordInChunk(TestRecord &record)
         lineStart = at + 1;
         return true;
     };
-    for (Piece &piece : record.m_pieces) {
+    for (int field = 0; field < TestRecord::kFieldCount; ++field) {
+        Piece &piece = record.m_pieces[std::size_t(field)];
+        const char *const begin = p;
         while (p < end && isBlank(*p))
             ++p;
         if (p == end || k == count)
             return fail();
+        if constexpr (kPlainLine)
+            spots[field] = {begin, p, lines > 0 ? lineStart : nullptr, lines, *p == '"'};
         const char *stop;
         if (*p == '"') {
             if (origin + index[k] != p)
@@ -436,6 +440,11 @@ bool RecordReader::readRecordInChunk(TestRecord &record)
             if (k == count)
                 return fail();
             stop = origin + index[k];
+            if constexpr (kPlainLine) {
+                for (const char *q = close + 1; q < stop; ++q)
+                    if (!isBlank(*q))
+                        return fail(); // text after the closing quote
+            }
         } else {
             stop = origin + index[k];
             qsizetype size = stop - p;
@@ -457,12 +466,23 @@ bool RecordReader::readRecordInChunk(TestRecord &record)
         }
         if (*stop == '"')
             return fail();
+        if constexpr (kPlainLine) {
+            // Six fields end at commas, the seventh at the line's end.
+            if ((*stop == ',') != (field + 1 < TestRecord::kFieldCount))
+                return fail();
+        }
         ++k;
         if (*stop != ',' && !lineEnd(stop))
             return fail();
         p = *stop == ',' ? stop + 1 : lineStart;
     }
 
+    if constexpr (kPlainLine) {
+        // A line with the one byte that Windows-1251 leaves undefined goes to readField(), which
+        // flags it.
+        if (std::memchr(start, 0x98, std::size_t(p - start)))
+            return fail();
+    }
     m_pos = p - base;
     m_indexAt = k;
     // The end test that comes next need not look again: a field follows.
@@ -487,7 +507,7 @@ TestRecord RecordReader::readRecord()
         m_recordStart = position();
     m_fieldInRecord = 0;
     TestRecord record{TestRecord::Unset()};
-    if (readRecordInChunk(record))
+    if (readRecordInChunk<false>(record, nullptr))
         return record;
     m_indexed = false;
     // One string holds the text of all seven fields, so a record costs one allocation, not one
@@ -506,6 +526,53 @@ TestRecord RecordReader::readRecord()
     record.m_text = std::move(text);
     record.m_pieces = pieces;
     return record;
+}
+
+bool RecordReader::readPlainLine(std::span<FieldInfo, TestRecord::kFieldCount> fields)
+{
+    // Only from the chunk at hand: reading the next one is readField()'s, as it first starts the
+    // allowance that the read is held to.
+    if (m_pos >= m_len)
+        return false;
+    const qint64 lineStart = m_lineStart;
+    const qint64 line = m_line;
+    const qint64 bufferStart = m_bufferStart;
+    const char *const bytes = m_buffer.bytes();
+    TestRecord record{TestRecord::Unset()};
+    std::array<Spot, TestRecord::kFieldCount> spots;
+    if (!readRecordInChunk<true>(record, spots.data()))
+        return false;
+    // A record's allowance starts where readField() would start it: at the field whose count of
+    // fields comes round to 0.
+    if (!m_sharedAllowance)
+        m_recordStart =
+            bufferStart + (spots[std::size_t((TestRecord::kFieldCount - m_fieldInRecord) %
+                                             TestRecord::kFieldCount)]
+                               .begin -
+                           bytes);
+    // The fields share one string of the record's text: one allocation for the line.
+    const QString text =
+        record.m_textSize == 0
+            ? QString()
+            : QString(reinterpret_cast<const QChar *>(record.chars()), record.m_textSize);
+    for (int n = 1; n <= TestRecord::kFieldCount; ++n) {
+        const Spot &spot = spots[std::size_t(n - 1)];
+        const Piece &piece = record.piece(n);
+        FieldInfo &info = fields[std::size_t(n - 1)];
+        if (piece.form == Piece::Form::Empty || piece.form == Piece::Form::Digit || piece.size == 0)
+            info.value = record.field(n);
+        else
+            info.value =
+                FieldValue(record.kind(n), record.number(n), text, piece.offset, piece.size);
+        info.line = line + spot.lines;
+        const qint64 at = bufferStart + (spot.at - bytes);
+        info.column =
+            at - (spot.lineStart ? bufferStart + (spot.lineStart - bytes) : lineStart) + 1;
+        info.end = n < TestRecord::kFieldCount ? FieldInfo::End::Comma : FieldInfo::End::LineEnd;
+        info.quoted = spot.quoted;
+        info.unterminatedQuote = info.truncated = info.undefinedBytes = info.textAfterQuote = false;
+    }
+    return true;
 }
 
 } // namespace ormik

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <span>
 
 class QIODevice;
 
@@ -52,6 +53,13 @@ public:
     bool atEnd();
     FieldInfo readField();
     TestRecord readRecord();
+    // The next line at once, when it is a plain one: seven fields, the last ending the line, none
+    // with anything that readField() would flag, all in the chunk at hand, in Windows-1251. Gives
+    // each field as readField() would and returns true; else returns false, consuming nothing and
+    // leaving `fields` as they were, and readField() reads the line. The checker for test authors
+    // reads this way, as nearly every line of a test is plain and this reads it from the chunk's
+    // index.
+    bool readPlainLine(std::span<FieldInfo, TestRecord::kFieldCount> fields);
     // The records read from here on share one allowance, until the next call (InputChannel).
     void startAllowance();
 
@@ -65,7 +73,16 @@ private:
     // True when a byte is at hand, reading the next chunk if need be.
     bool fill() { return m_pos < m_len || refill(); }
     bool refill();
-    bool readRecordInChunk(TestRecord &record);
+    // Where a field was found, for readPlainLine().
+    struct Spot {
+        const char *begin;     // before its leading blanks
+        const char *at;        // its first byte that is not blank
+        const char *lineStart; // of its line, or null for the line the record began on
+        qint64 lines;          // line ends between the record's start and it
+        bool quoted;
+    };
+    // With `spots`, also reads only a plain line (readPlainLine()) and notes its fields there.
+    template <bool kPlainLine> bool readRecordInChunk(TestRecord &record, Spot *spots);
     int peek();
     qint64 position() const { return m_bufferStart + m_pos; }
     void consumeLineEnd(char first);

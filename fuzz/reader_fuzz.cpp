@@ -3,7 +3,9 @@
 // the same bytes is a finding: through the test channel as the runner reads, once with each way of
 // indexing a record's structure that the processor has (scalar, SSE2, AVX2), and field by field on
 // a device that hands out the bytes a few at a time, so that every field, quote and line end also
-// meets a chunk boundary. The index itself is held against a byte-by-byte one.
+// meets a chunk boundary; and line by line as the checker for test authors reads, plain lines at
+// once, against the same lines read field by field. The index itself is held against a
+// byte-by-byte one.
 #include "../autotests/common/plain_index.h"
 #include "../autotests/common/short_reads.h"
 
@@ -14,6 +16,7 @@
 
 #include <QBuffer>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -138,6 +141,52 @@ std::vector<FieldInfo> readFields(QIODevice *device)
     return fields;
 }
 
+// Line by line, as the checker for test authors reads: with `plain`, each plain line at once and
+// any other field by field up to the field that ends it; without, every line field by field.
+std::vector<FieldInfo> readLines(QIODevice *device, bool plain)
+{
+    RecordReader reader(device);
+    std::vector<FieldInfo> fields;
+    std::array<FieldInfo, TestRecord::kFieldCount> line;
+    while (!reader.atEnd()) {
+        if (plain && reader.readPlainLine(line)) {
+            for (const FieldInfo &f : line) {
+                checkField(f);
+                fields.push_back(f);
+            }
+            check(line.back().end == FieldInfo::End::LineEnd, "a plain line does not end a line");
+            continue;
+        }
+        do {
+            fields.push_back(reader.readField());
+            checkField(fields.back());
+        } while (fields.back().end == FieldInfo::End::Comma);
+    }
+    check(!reader.hadReadError(), "a buffer reported a read error");
+    return fields;
+}
+
+void checkLines(const QByteArray &bytes, qint64 limit)
+{
+    auto whole = openBuffer(std::make_unique<QBuffer>(), bytes);
+    const std::vector<FieldInfo> expected = readLines(whole.get(), false);
+    const auto same = [&](const std::vector<FieldInfo> &got) {
+        check(got.size() == expected.size(), "plain lines changed the number of fields");
+        for (std::size_t i = 0; i < got.size(); ++i)
+            check(sameInfo(got[i], expected[i]),
+                  "a plain line and its fields read one by one differ");
+    };
+    const fieldindex::Path best = fieldindex::path();
+    for (const fieldindex::Path path : fieldindex::availablePaths()) {
+        fieldindex::setPath(path);
+        auto device = openBuffer(std::make_unique<QBuffer>(), bytes);
+        same(readLines(device.get(), true));
+    }
+    fieldindex::setPath(best);
+    auto trickle = openBuffer(std::make_unique<ShortReads>(limit), bytes);
+    same(readLines(trickle.get(), true));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -163,6 +212,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const qint64 limit = size == 0 ? 1 : 1 + data[size / 2] % 17;
     auto trickle = openBuffer(std::make_unique<ShortReads>(limit), bytes);
     const std::vector<FieldInfo> trickled = readFields(trickle.get());
+
+    checkLines(bytes, limit);
 
     check(fields.size() == records.size() * TestRecord::kFieldCount,
           "records and fields disagree on where the file ends");

@@ -99,7 +99,20 @@ Line Checker::readLine(RecordReader &reader)
     line.fields.swap(m_spareFields);
     line.fields.clear();
     line.fields.reserve(kFields + 1);
-    for (;;) {
+    // Nearly every line is a plain record, read at once; any other is read field by field.
+    line.fields.resize(kFields);
+    const bool plain =
+        reader.readPlainLine(std::span<FieldInfo, kFields>(line.fields.data(), kFields));
+    if (plain) {
+        for (FieldInfo &f : line.fields) {
+            checkField(f);
+            f.column = m_columns->displayColumn(f.line, f.column);
+        }
+        line.count = kFields;
+    } else {
+        line.fields.clear();
+    }
+    while (!plain) {
         FieldInfo f = reader.readField();
         checkField(f);
         f.column = m_columns->displayColumn(f.line, f.column);

@@ -301,6 +301,26 @@ void CheckerTest::findings_data()
     QTest::newRow("UTF-8 without the mark is checked on as UTF-8")
         << joined(replaced(2, QStringLiteral("\"Вопрос 2\",\"а\",0,\"б\",x,\"в\",2"))).toUtf8()
         << qint64(2) << qint64(22) << true << QStringLiteral("поле 5 (баллы за ответ 2");
+
+    // A test of over 64 KiB, read in chunks: a question that spans two lines early on (question
+    // 100), then question `at` replaced by `line`, which lies well past the first chunk, at line
+    // at + 3.
+    const auto longFile = [](int at, const QString &line) {
+        QStringList lines{kBase[0]};
+        for (int i = 0; i < 3000; ++i)
+            lines << (i == at ? line
+                      : i == 100 ? QStringLiteral("\"Вопрос\r\nсто\",\"а\",0,\"б\",1,\"в\",2")
+                                 : QStringLiteral("\"Вопрос %1\",\"а\",0,\"б\",1,\"в\",2").arg(i));
+        lines.back() = QStringLiteral("\"Конец\",\"Готово\",0,\"Готово\",1,\"Готово\",2");
+        lines << QStringLiteral("\"Ответ\",\"\",250,250,500,500,750") << kBase[4];
+        return file(lines);
+    };
+    QTest::newRow("text points past the first chunk")
+        << longFile(2000, QStringLiteral("\"Вопрос 2000\",\t\"а\",x,\"б\",1,\"в\",2"))
+        << qint64(2003) << qint64(21) << true << QStringLiteral("поле 3 (баллы за ответ 1");
+    QTest::newRow("six fields past the first chunk")
+        << longFile(2500, QStringLiteral("\"Вопрос\",\"а\",0,\"б\",1,\"в\"")) << qint64(2503)
+        << qint64(1) << true << QStringLiteral("в записи 6 полей вместо 7");
 }
 
 void CheckerTest::findings()

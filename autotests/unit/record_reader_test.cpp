@@ -134,6 +134,42 @@ template <typename Check> void onEveryPath(Check check)
     QVERIFY(fieldindex::setPath(best));
 }
 
+// Line by line as the checker for test authors reads: with `plain`, each plain line at once and
+// any other field by field; `plainLines` counts the lines read at once.
+QList<FieldInfo> readLines(QIODevice *device, bool plain, int *plainLines = nullptr)
+{
+    RecordReader reader(device);
+    QList<FieldInfo> fields;
+    std::array<FieldInfo, TestRecord::kFieldCount> line;
+    for (int guard = 0; !reader.atEnd() && guard < 100000; ++guard) {
+        if (plain && reader.readPlainLine(line)) {
+            fields.append(QList<FieldInfo>(line.begin(), line.end()));
+            if (plainLines)
+                ++*plainLines;
+            continue;
+        }
+        do
+            fields.append(reader.readField());
+        while (fields.back().end == FieldInfo::End::Comma);
+    }
+    return fields;
+}
+
+QString describe(const FieldInfo &f)
+{
+    return QStringLiteral("%1:%2 end %3 q%4 u%5 t%6 b%7 a%8 kind %9 «%10»")
+        .arg(f.line)
+        .arg(f.column)
+        .arg(int(f.end))
+        .arg(f.quoted)
+        .arg(f.unterminatedQuote)
+        .arg(f.truncated)
+        .arg(f.undefinedBytes)
+        .arg(f.textAfterQuote)
+        .arg(int(f.value.kind()))
+        .arg(f.value.text());
+}
+
 } // namespace
 
 class RecordReaderTest : public QObject {
@@ -159,6 +195,8 @@ private slots:
     void endlessFileIsReadToABound_data();
     void endlessFileIsReadToABound();
     void positionsOfFields();
+    void plainLinesAgreeWithFields_data();
+    void plainLinesAgreeWithFields();
     void decimal_data();
     void decimal();
     void decimalSumsAreExact();
@@ -560,6 +598,58 @@ void RecordReaderTest::positionsOfFields()
     }
     const QList<QPair<qint64, qint64>> want{{1, 1}, {1, 5}, {2, 1}, {3, 5}, {4, 1}, {5, 1}};
     QCOMPARE(got, want);
+}
+
+void RecordReaderTest::plainLinesAgreeWithFields_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("plain"); // lines read at once from a device that reads in full
+
+    const QByteArray line = "Q,a,1,b,2,c,3\r\n";
+    QTest::newRow("plain lines")
+        << fixtures::cp1251(
+               QStringLiteral("Вопрос,  да ,1, \"нет, увы\" ,-2.5,\"\",\t03\r\nQ2,,0,x,9,y,1\n"))
+        << 2;
+    QTest::newRow("quoted CR LF inside")
+        << QByteArray("\"a\r\nb\",x,1,\"y\rz\",2,z,3\r\n" + line) << 2;
+    QTest::newRow("truncated field")
+        << QByteArray("\"" + QByteArray(RecordReader::kMaxFieldBytes + 5, 'x') +
+                      "\",a,1,b,2,c,3\n" + line)
+        << 1;
+    QTest::newRow("UTF-8 file") << QByteArray("\xEF\xBB\xBF\xD0\x92,a,1,b,2,c,3\n" + line) << 0;
+    QTest::newRow("text after quote") << QByteArray("\"a\" x,b,1,c,2,d,3\n") << 0;
+    QTest::newRow("undefined byte") << QByteArray("a\x98,b,1,c,2,d,3\n") << 0;
+    QTest::newRow("six fields, then eight") << QByteArray("a,b,1,c,2,d\na,b,1,c,2,d,3,\n") << 0;
+    QTest::newRow("blank line") << QByteArray("\n" + line) << 0;
+    QTest::newRow("no line end at the end") << QByteArray(line + "Q,a,1,b,2,c,3") << 1;
+    QTest::newRow("unterminated quote") << QByteArray(line + "Q,\"a,1,b,2,c,3\n") << 1;
+    // 100-byte lines: the 656th crosses the first chunk's end and is read field by field.
+    QByteArray crossing;
+    for (int i = 0; i < 1000; ++i) {
+        const QByteArray head = "\"" + QByteArray::number(i) + "\",a,1,\"b\",2,c,";
+        crossing += head + QByteArray(100 - 2 - head.size(), '7') + "\r\n";
+    }
+    QTest::newRow("record across a chunk's end") << crossing << 999;
+}
+
+void RecordReaderTest::plainLinesAgreeWithFields()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(int, plain);
+    auto reference = fixtures::buffer(input);
+    const QList<FieldInfo> want = readLines(reference.get(), false);
+    onEveryPath([&](const char *) {
+        for (const qint64 limit : {0, 7}) {
+            auto d = device(input, limit);
+            int plainLines = 0;
+            const QList<FieldInfo> got = readLines(d.get(), true, &plainLines);
+            QCOMPARE(got.size(), want.size());
+            for (qsizetype i = 0; i < got.size(); ++i)
+                QCOMPARE(describe(got[i]), describe(want[i]));
+            if (limit == 0)
+                QCOMPARE(plainLines, plain);
+        }
+    });
 }
 
 void RecordReaderTest::decimal_data()
