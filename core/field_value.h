@@ -68,7 +68,7 @@ constexpr qsizetype kAllocation = kCharactersAt + 2 * kBytes;
 class Ref {
 public:
     Ref() = default;
-    static Ref make() { return Ref(new Data); }
+    static Ref make();
     Ref(const Ref &other) : m_d(other.m_d)
     {
         if (m_d)
@@ -83,7 +83,7 @@ public:
     ~Ref()
     {
         if (m_d && --m_d->holders == 0)
-            delete m_d;
+            release(m_d);
     }
 
     bool isNull() const { return m_d == nullptr; }
@@ -96,11 +96,13 @@ public:
     }
 
 private:
+    friend struct Spare;
     struct Data {
         int holders = 1;
         alignas(64) char bytes[kAllocation];
     };
     explicit Ref(Data *d) : m_d(d) {}
+    static void release(Data *d);
     Data *m_d = nullptr;
 };
 } // namespace chunk
