@@ -8,22 +8,11 @@
 # $TMPDIR (default /tmp), which is removed on exit.
 set -eu
 top="$(cd "$(dirname "$0")/.." && pwd)"
-build="${ORMIK_BUILD_DIR:-$top/build}"
-summary=""
-if [ "${1:-}" = "--summary" ]; then
-    summary="$2"
-fi
-
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-cmake --build "$build" -j"$(nproc)" --target ormik_bench_make_file ormik_bench_checker >/dev/null
+name=checker
+targets="ormik_bench_make_file ormik_bench_checker"
+. "$top/bench/setup.sh"
 make_file="$build/bench/ormik_bench_make_file"
 bench="$build/bench/ormik_bench_checker"
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/ormik-checker.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
-trap 'exit 130' INT TERM
 
 value() {
     echo "$1" | sed -n "s/^$2=//p"

@@ -8,26 +8,15 @@
 # $TMPDIR (default /tmp), which is removed on exit.
 set -eu
 top="$(cd "$(dirname "$0")/.." && pwd)"
-build="${ORMIK_BUILD_DIR:-$top/build}"
-summary=""
-if [ "${1:-}" = "--summary" ]; then
-    summary="$2"
-fi
-
 small=1024
 large=1073741824
 target_kib=10240
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-cmake --build "$build" -j"$(nproc)" --target ormik_bench_make_file ormik_bench_read_file >/dev/null
+name=memory
+targets="ormik_bench_make_file ormik_bench_read_file"
+. "$top/bench/setup.sh"
 make_file="$build/bench/ormik_bench_make_file"
 read_file="$build/bench/ormik_bench_read_file"
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/ormik-memory.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
-trap 'exit 130' INT TERM
 
 # The 1 GB file with room to spare: a full disk would make the figure meaningless.
 need_kib=$((large / 1024 + 65536))
