@@ -23,10 +23,10 @@ QByteArray cp1251Name(const char *utf8)
 
 // Makes one entry described as "<kind>:<name>": f a file, d a folder, p a FIFO, l a link to the
 // entry named after '>' ("l:a.tst>b.tst" links b.tst to a.tst), x a dangling link.
-bool make(const QByteArray &folder, const QByteArray &spec)
+bool make(const QByteArray &folder, const QByteArray &entry)
 {
-    const char kind = spec.at(0);
-    QByteArray name = spec.mid(2);
+    const char kind = entry.at(0);
+    QByteArray name = entry.mid(2);
     QByteArray target;
     if (kind == 'l' || kind == 'x') {
         target = name.left(name.indexOf('>'));
@@ -140,8 +140,8 @@ void FolderReadingTest::listing()
     fixtures::NativeTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QByteArray folder = dir.native;
-    for (const QByteArray &spec : std::as_const(made))
-        QVERIFY2(make(folder, spec), spec.constData());
+    for (const QByteArray &entry : std::as_const(made))
+        QVERIFY2(make(folder, entry), entry.constData());
 
     const FolderReading reading = readFolder(folder, kind, filters);
     QVERIFY(reading.readable);

@@ -139,7 +139,8 @@ void QuestionnaireDraftTest::theCorpusHoldsTestsThatOpen()
     QVERIFY(opened);
 }
 
-// The spec's example: answers 1, 2 and 3 to Q1, Q2 and Q3 score Q2's field 3 and Q3's field 5.
+// Each record's points go to the answer before it: answers 1, 2 and 3 to Q1, Q2 and Q3 score
+// Q2's field 3 and Q3's field 5.
 void QuestionnaireDraftTest::pointsMoveToTheFollowingRecord()
 {
     const QuestionnaireDraft d =
