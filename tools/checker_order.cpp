@@ -4,8 +4,6 @@
 
 #include <QScopeGuard>
 
-#include <algorithm>
-
 namespace ormik::check::detail {
 
 void Checker::checkOrder(Line line)

@@ -2,8 +2,6 @@
 #include "checker_engine.h"
 #include "messages.h"
 
-#include <algorithm>
-
 namespace ormik::check::detail {
 
 void Checker::checkQuestion(const Line &line, bool first)

@@ -8,13 +8,12 @@
 #include "cp1251.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
 
 namespace ormik::check {
 
