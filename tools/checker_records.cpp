@@ -34,10 +34,7 @@ void Checker::checkQuestion(const Line &line, bool first)
                                              "программа считает его за 0")
                                   .arg(i)
                                   .arg(questionRole(i), quote(v.text()));
-            if (looksLikeDecimalComma(v.text()))
-                message += QStringLiteral(" (дробную часть отделяют точкой: %1)")
-                               .arg(withPoint(v.text().trimmed()));
-            add(f, Severity::Error, message);
+            add(f, Severity::Error, message + decimalCommaHint(v.text()));
         } else if (v.isEmpty()) {
             add(f, Severity::Warning,
                 QStringLiteral("поле %1 (%2 на предыдущий вопрос) пусто: программа считает его "
@@ -60,10 +57,7 @@ void Checker::checkResult(const Line &line)
                                   .arg(i - 2)
                                   .arg(i)
                                   .arg(quote(v.text()));
-            if (looksLikeDecimalComma(v.text()))
-                message += QStringLiteral(" (дробную часть отделяют точкой: %1)")
-                               .arg(withPoint(v.text().trimmed()));
-            add(f, Severity::Error, message);
+            add(f, Severity::Error, message + decimalCommaHint(v.text()));
             continue;
         }
         if (v.isEmpty()) {

@@ -70,6 +70,8 @@ QString roleOf(Kind kind, int field)
     }
 }
 
+namespace {
+
 bool looksLikeDecimalComma(const QString &text)
 {
     const QString t = text.trimmed();
@@ -86,9 +88,18 @@ bool looksLikeDecimalComma(const QString &text)
     return true;
 }
 
+} // namespace
+
 QString withPoint(QString text)
 {
     return text.replace(u',', u'.');
+}
+
+QString decimalCommaHint(const QString &text)
+{
+    if (!looksLikeDecimalComma(text))
+        return {};
+    return QStringLiteral(" (дробную часть отделяют точкой: %1)").arg(withPoint(text.trimmed()));
 }
 
 QString formatRange(const Band &b, bool exact)

@@ -17,8 +17,9 @@ QString oneLine(QString text);
 QString quote(const QString &text);
 QString questionRole(int field);
 QString roleOf(Kind kind, int field);
-// "1,5" or "-0,25" written where a number belongs.
-bool looksLikeDecimalComma(const QString &text);
+// " (дробную часть отделяют точкой: 1.5)" after a finding about "1,5" or "-0,25" written where a
+// number belongs; empty for any other text.
+QString decimalCommaHint(const QString &text);
 QString withPoint(QString text);
 QString formatRange(const Band &b, bool exact);
 // What the taker sees where a test gives no verdict: the runner tells them so, in place of one.
