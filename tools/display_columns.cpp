@@ -92,7 +92,7 @@ void DisplayColumns::scan(const char *data, qint64 size)
         if (i + 8 <= size) {
             std::uint64_t w;
             std::memcpy(&w, data + i, 8);
-            if (!(has(w, '\r') | has(w, '\n') | has(w, '\t') | (m_utf8 ? w & kHighs : 0))) {
+            if (!(has(w, '\r') | has(w, '\n') | has(w, '\t') | (w & kHighs))) {
                 m_pendingCr = false;
                 i += 8;
                 continue;
