@@ -4,6 +4,7 @@
 #include "checker.h"
 
 #include "typographic_quotes.h"
+#include "utf8_sniff.h"
 
 #include "cp1251.h"
 
@@ -18,8 +19,6 @@
 namespace ormik::check {
 
 namespace {
-
-constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 bool isBlank(QChar c)
 {
@@ -94,7 +93,7 @@ Conversion convertToProgramEncoding(const QByteArray &input, const ConvertOption
 {
     Conversion result;
     QString text;
-    const bool mark = input.startsWith(kByteOrderMark);
+    const bool mark = input.startsWith(detail::kByteOrderMark);
     const QByteArray body = mark ? input.mid(3) : input;
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const QString asUtf8 = utf8(body);

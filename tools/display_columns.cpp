@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "display_columns.h"
 
+#include "utf8_sniff.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -8,7 +10,6 @@
 namespace ormik::check::detail {
 
 namespace {
-constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr qint64 kTabStop = 8;
 } // namespace
 
@@ -18,10 +19,8 @@ DisplayColumns::DisplayColumns(QIODevice &source, bool utf8, bool addByteOrderMa
     // The reader counts columns of line 1 from after a byte order mark.
     if (m_prefix > 0) {
         m_lineStart = 3;
-    } else if (utf8) {
-        char head[3];
-        if (m_source.peek(head, 3) == 3 && std::memcmp(head, kByteOrderMark, 3) == 0)
-            m_lineStart = 3;
+    } else if (utf8 && startsWithByteOrderMark(m_source)) {
+        m_lineStart = 3;
     }
     m_scanned = m_lineStart;
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);

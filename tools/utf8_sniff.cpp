@@ -7,12 +7,17 @@
 
 namespace ormik::check::detail {
 
+bool startsWithByteOrderMark(QIODevice &device)
+{
+    char head[3];
+    return device.peek(head, 3) == 3 && std::memcmp(head, kByteOrderMark, 3) == 0;
+}
+
 Utf8Scan scanUtf8(QIODevice &device)
 {
     constexpr int kSampleChars = 12;
     Utf8Scan scan;
-    char head[3];
-    if (device.peek(head, 3) == 3 && std::memcmp(head, "\xEF\xBB\xBF", 3) == 0) {
+    if (startsWithByteOrderMark(device)) {
         scan.byteOrderMark = true; // the reader reads it as UTF-8 anyway
         return scan;
     }

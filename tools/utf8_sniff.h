@@ -8,6 +8,10 @@ class QIODevice;
 
 namespace ormik::check::detail {
 
+inline constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+// Looks at the first bytes without reading them.
+bool startsWithByteOrderMark(QIODevice &device);
+
 // A file saved as UTF-8 without the byte order mark is read as Windows-1251 and shows garbled
 // text. Real Windows-1251 Cyrillic is practically never valid UTF-8, so valid UTF-8 that holds
 // multi-byte sequences gives such a file away.
