@@ -7,7 +7,6 @@
 #include "../common/widget_start.h"
 
 #include "about_box.h"
-#include "bands_picture.h"
 #include "checker.h"
 #include "dialogs.h"
 #include "draft_file.h"
