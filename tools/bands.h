@@ -58,7 +58,6 @@ public:
 
     // Adds one counted record; true when the set outgrew the cap with this very record.
     bool add(const RecordPoints &points);
-    std::size_t records() const { return m_records; }
     ReachableScores finish();
 
 private:
