@@ -137,22 +137,21 @@ void Checker::checkField(const FieldInfo &f)
 {
     // Called while the field's line is still known to m_columns, with the reader's byte column.
     const qint64 column = m_columns->displayColumn(f.line, f.column);
-    const auto add = [&](const FieldInfo &, Severity severity, QString message) {
+    const auto add = [&](Severity severity, QString message) {
         Checker::add(f.line, column, severity, std::move(message));
     };
     if (f.unterminatedQuote)
-        add(f, Severity::Error, QStringLiteral("кавычка не закрыта: поле тянется до конца файла"));
+        add(Severity::Error, QStringLiteral("кавычка не закрыта: поле тянется до конца файла"));
     if (f.textAfterQuote)
-        add(f, Severity::Error,
+        add(Severity::Error,
             QStringLiteral("после закрывающей кавычки стоит текст, программа его не покажет; "
                            "кавычку внутри текста поставить нельзя"));
     if (f.truncated)
-        add(f, Severity::Warning,
-            QStringLiteral("поле длиннее %1 байт: программа прочтёт только их")
-                .arg(RecordReader::kMaxFieldBytes));
+        add(Severity::Warning, QStringLiteral("поле длиннее %1 байт: программа прочтёт только их")
+                                   .arg(RecordReader::kMaxFieldBytes));
     if (f.undefinedBytes) {
         if (m_bomUtf8) {
-            add(f, Severity::Error,
+            add(Severity::Error,
                 QStringLiteral("в поле неверная последовательность UTF-8: программа покажет на её "
                                "месте знак «\uFFFD»"));
             return;
