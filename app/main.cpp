@@ -92,7 +92,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(ORMIK_VERSION));
     const ormik::CommandLine commandLine = ormik::parseCommandLine(QApplication::arguments());
 
-    // Fusion draws the design's colours the same under every desktop theme.
+    // Fusion draws the windows' fixed colours the same under every desktop theme.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // The main window is a tool window, which Qt does not count as a window for quitting: the
     // program ends only by its exit button.

@@ -37,7 +37,7 @@ namespace ormik {
 
 namespace {
 
-// ---- The design of the main window: places in twips, colours as RGB ----------------------------
+// ---- The main window's layout: places in twips, colours as RGB ----------------------------------
 
 constexpr QRect kForm = twipsRect(2715, 945, 8460, 8250);
 constexpr QRgb kFormBack = qRgb(255, 224, 192);
@@ -305,12 +305,12 @@ void MainWindow::buildControls()
 
     m_optionGroup = new QButtonGroup(this);
     for (std::size_t i = 0; i < m_options.size(); ++i) {
-        const Option &design = kOptions[i];
-        auto *option = new OptionButton(QString::fromUtf8(design.toolTip), this);
-        option->setObjectName(QString::fromLatin1(design.name));
-        option->setGeometry(twipsRect(kOptionLeft, design.top, kOptionWidth, kOptionHeight));
+        const Option &entry = kOptions[i];
+        auto *option = new OptionButton(QString::fromUtf8(entry.toolTip), this);
+        option->setObjectName(QString::fromLatin1(entry.name));
+        option->setGeometry(twipsRect(kOptionLeft, entry.top, kOptionWidth, kOptionHeight));
         fillBackground(option, kOptionBack);
-        if (design.blackText) {
+        if (entry.blackText) {
             QPalette palette = option->palette();
             palette.setColor(QPalette::WindowText, Qt::black);
             option->setPalette(palette);

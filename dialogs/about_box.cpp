@@ -15,7 +15,7 @@ namespace ormik {
 
 namespace {
 
-// The design of the window: places in twips within the client area, colours as RGB.
+// The window's layout: places in twips within the client area, colours as RGB.
 const QString kCaption = QStringLiteral("Помощь");
 constexpr QRect kClientArea = twipsRect(2340, 1935, 5730, 3555); // on the screen
 const QColor kBackColour(192, 192, 255);

@@ -25,7 +25,7 @@ namespace ormik {
 
 namespace {
 
-// The design of the window: places in twips within the client area, colours as RGB.
+// The window's layout: places in twips within the client area, colours as RGB.
 const QString kCaption = QStringLiteral("Загрузка тестов");
 constexpr QRect kClientArea = twipsRect(4815, 3495, 4680, 3195); // on the screen
 const QColor kBackColour(192, 192, 255);

@@ -13,7 +13,7 @@ namespace ormik {
 
 namespace {
 
-// The design of the window: places in twips within the client area, colours as RGB.
+// The window's layout: places in twips within the client area, colours as RGB.
 const QString kCaption = QStringLiteral("Опции");
 constexpr QSize kClientSize(twips(4680), twips(3195)); // placed by the window system
 const QColor kBackColour(236, 138, 253);

@@ -168,8 +168,8 @@ protected:
 
 namespace {
 
-// Wine's faces of the widths of the design's Windows sans fonts, registered on the first use of
-// any of them.
+// Wine's faces of the widths of the Windows sans fonts the windows name, registered on the first
+// use of any of them.
 struct WineFace {
     QStringView family;
     bool bold;
