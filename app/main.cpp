@@ -101,7 +101,7 @@ int main(int argc, char *argv[])
     // Controls without a font of their own use the dialog font; as the program's font it is also
     // the one that the text area's document is first laid out in, so that no start loads a font
     // that nothing shows (the desktop's default, found through fontconfig's fallbacks).
-    QApplication::setFont(ormik::designFont(ormik::kDialogFont));
+    QApplication::setFont(ormik::layoutFont(ormik::kDialogFont));
 
     ormik::MainWindow form;
     // The main window has no title bar and no taskbar button to show an icon. Without one of its

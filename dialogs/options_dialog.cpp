@@ -25,7 +25,7 @@ constexpr QRect kShape1 = twipsRect(1440, 0, 1575, 495);
 
 constexpr QRect kLabel1 = twipsRect(1560, 120, 1455, 375);
 const QString kLabel1Caption = QStringLiteral("О п ц и и");
-constexpr FontSpec kLabel1Font{u"Courier New", 12, true};
+constexpr FontChoice kLabel1Font{u"Courier New", 12, true};
 const QColor kLabel1Text(0, 0, 192);
 
 struct CheckSpec {
@@ -41,7 +41,7 @@ constexpr CheckSpec kChecks[] = {
 
 constexpr QRect kCommand1 = twipsRect(1200, 2520, 2415, 375);
 const QString kCommand1Caption = QStringLiteral("П р и н я т ь");
-constexpr FontSpec kCommand1Font{u"Times New Roman", 14.25, false};
+constexpr FontChoice kCommand1Font{u"Times New Roman", 14.25, false};
 const QColor kCommand1Face(192, 0, 192);
 
 } // namespace
@@ -65,7 +65,7 @@ OptionsDialog::OptionsDialog()
     auto *label1 = new QLabel(kLabel1Caption, this);
     label1->setObjectName(QStringLiteral("Label1"));
     label1->setGeometry(kLabel1);
-    label1->setFont(designFont(kLabel1Font));
+    label1->setFont(layoutFont(kLabel1Font));
     label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette labelPalette = label1->palette();
     labelPalette.setColor(QPalette::WindowText, kLabel1Text);
@@ -88,7 +88,7 @@ OptionsDialog::OptionsDialog()
     command1->setObjectName(QStringLiteral("Command1"));
     command1->setAccessibleName(kCommand1Caption);
     command1->setGeometry(kCommand1);
-    command1->setFont(designFont(kCommand1Font));
+    command1->setFont(layoutFont(kCommand1Font));
     command1->setAutoDefault(false);
     setFaceColour(command1, kCommand1Face, ButtonEdge::Outset, true);
     setTabOrder(previous, command1);
