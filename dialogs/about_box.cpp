@@ -106,9 +106,9 @@ AboutBox::AboutBox()
     auto *picIcon = new QLabel(this);
     picIcon->setObjectName(QStringLiteral("picIcon"));
     picIcon->setAccessibleName(QStringLiteral("Значок программы"));
-    const QPixmap picture(kPicture);
-    picIcon->setPixmap(picture);
-    picIcon->setGeometry(QRect(kPicIcon, picture.size()));
+    const QPixmap image = picture(kPicture);
+    picIcon->setPixmap(image);
+    picIcon->setGeometry(QRect(kPicIcon, image.size()));
     setColours(picIcon, kBackColour);
 
     QLabel *lblDisclaimer =
