@@ -28,12 +28,12 @@ const QString kLabel1Caption = QStringLiteral("О п ц и и");
 constexpr FontChoice kLabel1Font{u"Courier New", 12, true};
 const QColor kLabel1Text(0, 0, 192);
 
-struct CheckSpec {
+struct CheckBox {
     const char *name;
     QRect place;
     const char16_t *caption;
 };
-constexpr CheckSpec kChecks[] = {
+constexpr CheckBox kChecks[] = {
     {"Check1", twipsRect(120, 720, 4335, 375), u"Вести лог - файл (имя.log)"},
     {"Check2", twipsRect(120, 1320, 4335, 375), u"Шпионить (имя.spy)"},
     {"Check3", twipsRect(120, 1920, 4335, 375), u"Сохранять результаты тестирования (имя.txt)"},
@@ -72,7 +72,7 @@ OptionsDialog::OptionsDialog()
     label1->setPalette(labelPalette);
 
     QWidget *previous = nullptr;
-    for (const CheckSpec &box : kChecks) {
+    for (const CheckBox &box : kChecks) {
         auto *check = new QCheckBox(QString::fromUtf16(box.caption), this);
         check->setObjectName(QLatin1StringView(box.name));
         check->setGeometry(box.place);
