@@ -92,7 +92,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(ORMIK_VERSION));
     const ormik::CommandLine commandLine = ormik::parseCommandLine(QApplication::arguments());
 
-    // Fusion draws the design's colours the same under every desktop theme.
+    // Fusion draws the windows' fixed colours the same under every desktop theme.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // The main window is a tool window, which Qt does not count as a window for quitting: the
     // program ends only by its exit button.
@@ -101,7 +101,7 @@ int main(int argc, char *argv[])
     // Controls without a font of their own use the dialog font; as the program's font it is also
     // the one that the text area's document is first laid out in, so that no start loads a font
     // that nothing shows (the desktop's default, found through fontconfig's fallbacks).
-    QApplication::setFont(ormik::designFont(ormik::kDialogFont));
+    QApplication::setFont(ormik::layoutFont(ormik::kDialogFont));
 
     ormik::MainWindow form;
     // The main window has no title bar and no taskbar button to show an icon. Without one of its

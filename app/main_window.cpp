@@ -37,7 +37,7 @@ namespace ormik {
 
 namespace {
 
-// ---- The design of the main window: places in twips, colours as RGB ----------------------------
+// ---- The main window's layout: places in twips, colours as RGB ----------------------------------
 
 constexpr QRect kForm = twipsRect(2715, 945, 8460, 8250);
 constexpr QRgb kFormBack = qRgb(255, 224, 192);
@@ -54,7 +54,7 @@ constexpr QRect kCommand1 = twipsRect(5760, 2280, 2655, 945);
 constexpr QRgb kCommand1Back = qRgb(255, 0, 0);
 const auto kCommand1Caption = QStringLiteral(ORMIK_PRODUCT_NAME);
 const auto kCommand1ToolTip = QStringLiteral("ОРМИК версии 2.0");
-constexpr FontSpec kCommand1Font{u"Times New Roman", 36, true};
+constexpr FontChoice kCommand1Font{u"Times New Roman", 36, true};
 
 // Label2, the tool strip behind the six tool buttons.
 constexpr QRect kLabel2 = twipsRect(2280, 3240, 5775, 615);
@@ -108,7 +108,7 @@ constexpr QRect kCommand8 = twipsRect(2400, 7080, 5415, 615);
 constexpr QRgb kCommand8Back = qRgb(255, 192, 255);
 const auto kCommand8Caption = QStringLiteral("Выбери файл теста");
 const auto kCommand8ArmedCaption = QStringLiteral("Начать тестирование");
-constexpr FontSpec kCommand8Font{u"Tahoma", 20.25, true};
+constexpr FontChoice kCommand8Font{u"Tahoma", 20.25, true};
 
 // Keyboard order; the strip takes no focus.
 constexpr const char *kTabOrder[] = {"Command1", "Command2", "Command3", "Command4",
@@ -220,7 +220,7 @@ MainWindow::MainWindow(QWidget *parent)
         fillBackground(this, kFormBack);
     setCursor(QCursor(picture(kCursor), kCursorHotSpot.x(), kCursorHotSpot.y()));
     // Controls without a font of their own (the text area and the options) take the dialog font.
-    setFont(designFont(kDialogFont));
+    setFont(layoutFont(kDialogFont));
     buildControls();
     if (m_paintsOutline) {
         // Nor does the mask cut the controls that overhang the outline (the strip, the title
@@ -261,7 +261,7 @@ void MainWindow::buildControls()
     m_command1->setToolTip(kCommand1ToolTip);
     m_command1->setGeometry(kCommand1);
     setFaceColour(m_command1, QColor(kCommand1Back), ButtonEdge::Raised, false);
-    fitCaption(m_command1, designFont(kCommand1Font));
+    fitCaption(m_command1, layoutFont(kCommand1Font));
     m_command1->setCursor(Qt::ArrowCursor);
     keepPresses(m_command1);
     connect(m_command1, &QPushButton::clicked, this, &MainWindow::Command1_Click);
@@ -305,12 +305,12 @@ void MainWindow::buildControls()
 
     m_optionGroup = new QButtonGroup(this);
     for (std::size_t i = 0; i < m_options.size(); ++i) {
-        const Option &design = kOptions[i];
-        auto *option = new OptionButton(QString::fromUtf8(design.toolTip), this);
-        option->setObjectName(QString::fromLatin1(design.name));
-        option->setGeometry(twipsRect(kOptionLeft, design.top, kOptionWidth, kOptionHeight));
+        const Option &entry = kOptions[i];
+        auto *option = new OptionButton(QString::fromUtf8(entry.toolTip), this);
+        option->setObjectName(QString::fromLatin1(entry.name));
+        option->setGeometry(twipsRect(kOptionLeft, entry.top, kOptionWidth, kOptionHeight));
         fillBackground(option, kOptionBack);
-        if (design.blackText) {
+        if (entry.blackText) {
             QPalette palette = option->palette();
             palette.setColor(QPalette::WindowText, Qt::black);
             option->setPalette(palette);
@@ -325,7 +325,7 @@ void MainWindow::buildControls()
     m_command8->setObjectName(QStringLiteral("Command8"));
     m_command8->setGeometry(kCommand8);
     setFaceColour(m_command8, QColor(kCommand8Back), ButtonEdge::Raised, false);
-    m_command8Font = designFont(kCommand8Font);
+    m_command8Font = layoutFont(kCommand8Font);
     fitCaption(m_command8, m_command8Font);
     m_command8->setCursor(Qt::ArrowCursor);
     m_command8->setEnabled(false);

@@ -118,7 +118,7 @@ private:
     std::array<OptionButton *, 3> m_options{};
     QButtonGroup *m_optionGroup = nullptr;
     QPushButton *m_command8 = nullptr;
-    // The step button's design font; each caption is fitted from it.
+    // The step button's own font at its full size; each caption is fitted from it.
     QFont m_command8Font;
 
     // What setText() was given, and how the text area showed it (CR LF becomes one line break).

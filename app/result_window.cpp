@@ -48,7 +48,7 @@ ResultWindow::ResultWindow(QWidget *parent) : QWidget(parent), m_text1(new QPlai
     // and copied, by mouse and by keyboard.
     m_text1->setReadOnly(true);
     m_text1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_text1->setFont(designFont(kDialogFont));
+    m_text1->setFont(layoutFont(kDialogFont));
     markFocus(this);
 
     Form_Load();

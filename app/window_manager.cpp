@@ -19,6 +19,18 @@ bool maskLeavesPaintingToWindow()
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
+namespace {
+
+// Qt's own move request, where no X connection of the program's own can make a better one.
+SystemMove qtSystemMove(QWidget *window)
+{
+    return window->windowHandle() && window->windowHandle()->startSystemMove()
+               ? SystemMove::Started
+               : SystemMove::NotAvailable;
+}
+
+} // namespace
+
 #ifdef ORMIK_HAVE_XCB
 namespace {
 
@@ -110,9 +122,7 @@ SystemMove startSystemMove(QWidget *window, Qt::MouseButton button)
 {
     xcb_connection_t *connection = x11::connection();
     if (!connection)
-        return window->windowHandle() && window->windowHandle()->startSystemMove()
-                   ? SystemMove::Started
-                   : SystemMove::NotAvailable;
+        return qtSystemMove(window);
 
     // Qt 6.4's own request on X11 always names button 1, so a move begun with another button
     // never ends, and it gives the window manager the press in window coordinates, so the window
@@ -152,9 +162,7 @@ SystemMove startSystemMove(QWidget *window, Qt::MouseButton button)
 #else
 SystemMove startSystemMove(QWidget *window, Qt::MouseButton)
 {
-    return window->windowHandle() && window->windowHandle()->startSystemMove()
-               ? SystemMove::Started
-               : SystemMove::NotAvailable;
+    return qtSystemMove(window);
 }
 #endif
 

@@ -15,7 +15,7 @@ namespace ormik {
 
 namespace {
 
-// The design of the window: places in twips within the client area, colours as RGB.
+// The window's layout: places in twips within the client area, colours as RGB.
 const QString kCaption = QStringLiteral("Помощь");
 constexpr QRect kClientArea = twipsRect(2340, 1935, 5730, 3555); // on the screen
 const QColor kBackColour(192, 192, 255);
@@ -26,7 +26,7 @@ const QString kSmallPicture = QStringLiteral(":/info16.png");
 constexpr QPoint kPicIcon(twips(240), twips(240)); // sized by its picture
 
 constexpr QRect kLblTitle = twipsRect(1050, 240, 4365, 960);
-constexpr FontSpec kLblTitleFont{u"Times New Roman", 20.25, true};
+constexpr FontChoice kLblTitleFont{u"Times New Roman", 20.25, true};
 const QColor kLblTitleText(0, 0, 255);
 
 constexpr QRect kLblVersion = twipsRect(1050, 1260, 4485, 225);
@@ -42,7 +42,7 @@ const QColor kGreyLine(128, 128, 128);
 const QColor kWhiteLine(255, 255, 255);
 
 constexpr QRect kLblDisclaimer = twipsRect(240, 1920, 4110, 1545);
-constexpr FontSpec kLblDisclaimerFont{u"MS Sans Serif", 9.75, false};
+constexpr FontChoice kLblDisclaimerFont{u"MS Sans Serif", 9.75, false};
 const QString kLblDisclaimerCaption = QStringLiteral(
     "Данная программа позволяет проводить психологичесике тесты, используя  файлы специального "
     "формата, которые Вы всегда сможете найти на");
@@ -95,7 +95,7 @@ AboutBox::AboutBox()
     cmdOK->setAccessibleName(kCmdOKCaption);
     cmdOK->setGeometry(kCmdOK);
     cmdOK->setDefault(true);
-    fitCaption(cmdOK, designFont(kDialogFont));
+    fitCaption(cmdOK, layoutFont(kDialogFont));
     cmdOK->setFocus();
     connect(cmdOK, &QPushButton::clicked, this, &AboutBox::cmdOK_Click);
     // A plain window has no default or cancel button of its own; these keys make cmdOK both.
@@ -106,24 +106,24 @@ AboutBox::AboutBox()
     auto *picIcon = new QLabel(this);
     picIcon->setObjectName(QStringLiteral("picIcon"));
     picIcon->setAccessibleName(QStringLiteral("Значок программы"));
-    const QPixmap picture(kPicture);
-    picIcon->setPixmap(picture);
-    picIcon->setGeometry(QRect(kPicIcon, picture.size()));
+    const QPixmap image = picture(kPicture);
+    picIcon->setPixmap(image);
+    picIcon->setGeometry(QRect(kPicIcon, image.size()));
     setColours(picIcon, kBackColour);
 
     QLabel *lblDisclaimer =
         addLabel(this, "lblDisclaimer",
                  kLblDisclaimerCaption + u' ' + QString::fromUtf8(ORMIK_WEBSITE), kLblDisclaimer);
-    fitCaption(lblDisclaimer, designFont(kLblDisclaimerFont));
+    fitCaption(lblDisclaimer, layoutFont(kLblDisclaimerFont));
 
     QLabel *lblTitle = addLabel(
         this, "lblTitle",
         QString::fromUtf8(ORMIK_PRODUCT_NAME) + u'\n' + QString::fromUtf8(ORMIK_AUTHOR), kLblTitle);
-    fitCaption(lblTitle, designFont(kLblTitleFont));
+    fitCaption(lblTitle, layoutFont(kLblTitleFont));
     setColours(lblTitle, kBackColour, kLblTitleText);
 
     fitCaption(addLabel(this, "lblVersion", kLblVersionCaption, kLblVersion),
-               designFont(kDialogFont));
+               layoutFont(kDialogFont));
 
     auto *line1 = new EtchedLine(this);
     line1->setObjectName(QStringLiteral("Line1"));

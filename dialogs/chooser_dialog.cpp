@@ -25,7 +25,7 @@ namespace ormik {
 
 namespace {
 
-// The design of the window: places in twips within the client area, colours as RGB.
+// The window's layout: places in twips within the client area, colours as RGB.
 const QString kCaption = QStringLiteral("Загрузка тестов");
 constexpr QRect kClientArea = twipsRect(4815, 3495, 4680, 3195); // on the screen
 const QColor kBackColour(192, 192, 255);
@@ -35,7 +35,7 @@ const QString kSmallIcon = QStringLiteral(":/app16.png");
 constexpr QRect kLabel1 = twipsRect(0, 240, 4695, 495);
 const QString kLabel1Caption = QStringLiteral("Выберите желаемый тест");
 const QColor kLabel1Back(128, 255, 128);
-constexpr FontSpec kLabel1Font{u"Times New Roman", 15.75, false};
+constexpr FontChoice kLabel1Font{u"Times New Roman", 15.75, false};
 
 constexpr QRect kDir1 = twipsRect(0, 840, 1695, 2115);
 constexpr QRect kDrive1 = twipsRect(0, 2880, 1695, 315);
@@ -45,7 +45,7 @@ const QString kFilePattern = QStringLiteral("*.tst");
 constexpr QRect kCommand1 = twipsRect(1800, 2760, 2775, 375);
 const QString kCommand1Caption = QStringLiteral("Конечно !");
 const QColor kCommand1Face(255, 128, 128);
-constexpr FontSpec kCommand1Font{u"MS Sans Serif", 8.25, true};
+constexpr FontChoice kCommand1Font{u"MS Sans Serif", 8.25, true};
 
 // The lists' focus mark: a frame in black, which shows on the lists' white and on the window's
 // blue alike; without focus a grey frame of the same width, so nothing moves.
@@ -73,7 +73,7 @@ ChooserDialog::ChooserDialog(InputChannel &channel, std::function<void()> armQue
     m_label1->setGeometry(kLabel1);
     m_label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_label1->setWordWrap(true);
-    m_label1Font = designFont(kLabel1Font);
+    m_label1Font = layoutFont(kLabel1Font);
     fitCaption(m_label1, m_label1Font);
     setColours(m_label1, kLabel1Back);
 
@@ -111,7 +111,7 @@ ChooserDialog::ChooserDialog(InputChannel &channel, std::function<void()> armQue
     m_command1->setGeometry(kCommand1);
     m_command1->setAutoDefault(false);
     setFaceColour(m_command1, kCommand1Face, ButtonEdge::Outset, true);
-    fitCaption(m_command1, designFont(kCommand1Font));
+    fitCaption(m_command1, layoutFont(kCommand1Font));
 
     setTabOrder(m_dir1, m_drive1);
     setTabOrder(m_drive1, m_file1);

@@ -51,7 +51,7 @@ private:
     std::function<void()> m_armQuestionnaire;
 
     QLabel *m_label1 = nullptr;
-    QFont m_label1Font; // the design's; the label's own is shrunk where a name would be cut
+    QFont m_label1Font; // at full size; the label's own is shrunk where a name would be cut
     FolderList *m_dir1 = nullptr;
     QComboBox *m_drive1 = nullptr;
     PickList *m_file1 = nullptr;

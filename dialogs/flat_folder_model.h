@@ -36,13 +36,11 @@ public:
     // that does not exist or cannot be read lists nothing.
     void setFolder(const QString &path);
     void setNativeFolder(const QByteArray &path);
-    // The folder as the user reads it, and as the system names it.
+    // The folder as the user reads it.
     QString folder() const { return shownPath(m_folder); }
-    QByteArray nativeFolder() const { return m_folder; }
     // Reads the folder again and brings in what changed. Rows that stay keep their selection and
     // current index. While a reading is under way it is fresh enough, and this does nothing.
     void refresh();
-    bool isListing() const { return m_listing; }
     // Every row shows this icon; with none, rows show their names alone.
     void setIcon(const QIcon &icon) { m_icon = icon; }
 

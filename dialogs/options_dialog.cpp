@@ -13,7 +13,7 @@ namespace ormik {
 
 namespace {
 
-// The design of the window: places in twips within the client area, colours as RGB.
+// The window's layout: places in twips within the client area, colours as RGB.
 const QString kCaption = QStringLiteral("Опции");
 constexpr QSize kClientSize(twips(4680), twips(3195)); // placed by the window system
 const QColor kBackColour(236, 138, 253);
@@ -25,15 +25,15 @@ constexpr QRect kShape1 = twipsRect(1440, 0, 1575, 495);
 
 constexpr QRect kLabel1 = twipsRect(1560, 120, 1455, 375);
 const QString kLabel1Caption = QStringLiteral("О п ц и и");
-constexpr FontSpec kLabel1Font{u"Courier New", 12, true};
+constexpr FontChoice kLabel1Font{u"Courier New", 12, true};
 const QColor kLabel1Text(0, 0, 192);
 
-struct CheckSpec {
+struct CheckBox {
     const char *name;
     QRect place;
     const char16_t *caption;
 };
-constexpr CheckSpec kChecks[] = {
+constexpr CheckBox kChecks[] = {
     {"Check1", twipsRect(120, 720, 4335, 375), u"Вести лог - файл (имя.log)"},
     {"Check2", twipsRect(120, 1320, 4335, 375), u"Шпионить (имя.spy)"},
     {"Check3", twipsRect(120, 1920, 4335, 375), u"Сохранять результаты тестирования (имя.txt)"},
@@ -41,7 +41,7 @@ constexpr CheckSpec kChecks[] = {
 
 constexpr QRect kCommand1 = twipsRect(1200, 2520, 2415, 375);
 const QString kCommand1Caption = QStringLiteral("П р и н я т ь");
-constexpr FontSpec kCommand1Font{u"Times New Roman", 14.25, false};
+constexpr FontChoice kCommand1Font{u"Times New Roman", 14.25, false};
 const QColor kCommand1Face(192, 0, 192);
 
 } // namespace
@@ -65,14 +65,14 @@ OptionsDialog::OptionsDialog()
     auto *label1 = new QLabel(kLabel1Caption, this);
     label1->setObjectName(QStringLiteral("Label1"));
     label1->setGeometry(kLabel1);
-    label1->setFont(designFont(kLabel1Font));
+    label1->setFont(layoutFont(kLabel1Font));
     label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette labelPalette = label1->palette();
     labelPalette.setColor(QPalette::WindowText, kLabel1Text);
     label1->setPalette(labelPalette);
 
     QWidget *previous = nullptr;
-    for (const CheckSpec &box : kChecks) {
+    for (const CheckBox &box : kChecks) {
         auto *check = new QCheckBox(QString::fromUtf16(box.caption), this);
         check->setObjectName(QLatin1StringView(box.name));
         check->setGeometry(box.place);
@@ -88,7 +88,7 @@ OptionsDialog::OptionsDialog()
     command1->setObjectName(QStringLiteral("Command1"));
     command1->setAccessibleName(kCommand1Caption);
     command1->setGeometry(kCommand1);
-    command1->setFont(designFont(kCommand1Font));
+    command1->setFont(layoutFont(kCommand1Font));
     command1->setAutoDefault(false);
     setFaceColour(command1, kCommand1Face, ButtonEdge::Outset, true);
     setTabOrder(previous, command1);

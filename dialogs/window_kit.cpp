@@ -168,8 +168,8 @@ protected:
 
 namespace {
 
-// Wine's faces of the widths of the design's Windows sans fonts, registered on the first use of
-// any of them.
+// Wine's faces of the widths of the Windows sans fonts the windows name, registered on the first
+// use of any of them.
 struct WineFace {
     QStringView family;
     bool bold;
@@ -184,7 +184,7 @@ constexpr WineFace kWineFaces[] = {
 
 // The family that Wine's face for `wanted` was registered under, or an empty string where it is
 // not installed or not a Wine family.
-QString wineFamily(const FontSpec &wanted)
+QString wineFamily(const FontChoice &wanted)
 {
     // All at once: each face added makes Qt drop every font it has made so far, so a face added
     // after the main window has measured its captions would have their fonts made again.
@@ -214,7 +214,7 @@ QString wineFamily(const FontSpec &wanted)
 
 } // namespace
 
-QFont designFont(const FontSpec &wanted)
+QFont layoutFont(const FontChoice &wanted)
 {
     QString family = wineFamily(wanted);
     if (family.isEmpty()) {
@@ -330,7 +330,7 @@ void setUpWindow(QWidget *window, const QString &name, const QString &caption,
     window->setWindowIcon(icon);
     window->setAttribute(Qt::WA_DeleteOnClose);
     setColours(window, back);
-    window->setFont(designFont(kDialogFont));
+    window->setFont(layoutFont(kDialogFont));
     markFocus(window);
 }
 

@@ -18,24 +18,24 @@ class QPushButton;
 
 namespace ormik {
 
-// A font as the design names it. "Tahoma" and "MS Sans Serif" are Wine's faces of the same widths,
-// registered with the program on first use; the other families are taken from fontconfig, with a
-// face of the same widths where the family itself is missing.
-struct FontSpec {
+// A font as a window's layout names it. "Tahoma" and "MS Sans Serif" are Wine's faces of the same
+// widths, registered with the program on first use; the other families are taken from fontconfig,
+// with a face of the same widths where the family itself is missing.
+struct FontChoice {
     QStringView family;
     qreal points;
     bool bold;
 };
-QFont designFont(const FontSpec &wanted);
+QFont layoutFont(const FontChoice &wanted);
 
 // Where Wine's stand-ins for the Windows sans faces are installed (Debian's fonts-wine); not on
 // fontconfig's path, so only this program sees them.
 inline constexpr QStringView kWineFontFolder = u"/usr/share/wine/fonts";
 
-// The font of every control that the design gives no font of its own: the classic dialog font.
-constexpr FontSpec kDialogFont{u"MS Sans Serif", 8.25, false};
+// The font of every control that is given no font of its own: the classic dialog font.
+constexpr FontChoice kDialogFont{u"MS Sans Serif", 8.25, false};
 
-// The designs fix back colours; the text colour is fixed with them, or a dark desktop theme
+// The windows fix their back colours; the text colour is fixed with them, or a dark desktop theme
 // would put light text on the light back colour. The back colour fills the widget, buttons
 // such as check boxes included.
 void setColours(QWidget *widget, const QColor &back, const QColor &text = Qt::black);
@@ -47,7 +47,7 @@ enum class ButtonEdge {
     Outset, // a lighter shade of the face above and left, the face itself below and right
 };
 
-// A button in the graphical style: its face takes the design's colour under any widget style.
+// A button in the graphical style: its face takes its fixed colour under any widget style.
 // The colour lives in the button's palette and a shared proxy of the application's style paints
 // it, which costs nothing at start, unlike a style sheet. With `blackText` the caption is black
 // in every state, whatever the desktop theme.
@@ -71,7 +71,7 @@ void useResources();
 QPixmap picture(const QString &resource);
 
 // Fusion marks the focus of a check box, a text box or a plain button by little more than a
-// shade of its highlight colour or a thin caret, which hardly shows on the designs' colours.
+// shade of its highlight colour or a thin caret, which hardly shows on the windows' colours.
 // While one of those controls of `window` has the focus, a ring in the window's text colour
 // stands round it; the other controls mark the focus themselves (the lists' frames, the coloured
 // buttons' black edge, the answer options' dotted frame).
@@ -82,7 +82,7 @@ void markFocus(QWidget *window);
 // Qt keeps the added state when it sets the window's state at mapping. Elsewhere it does nothing.
 void hideFromTaskbar(QWidget *window);
 
-// What every window here shares: its design name, caption, icon of 32 and 16 pixels, back colour
+// What every window here shares: its object name, caption, icon of 32 and 16 pixels, back colour
 // and dialog font, a focus mark on the controls that the widget style leaves without a visible
 // one, and that closing it destroys it. Every window calls this before it shows any
 // other picture, so this is also where the compiled-in pictures are made available.

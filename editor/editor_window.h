@@ -112,7 +112,6 @@ private:
     QUndoStack *m_undo = nullptr;
     QTimer *m_checkTimer = nullptr;
     std::unique_ptr<QTemporaryDir> m_tempDir;
-    int m_tempCopies = 0;
 
     QListWidget *m_list = nullptr;
     QPushButton *m_add = nullptr;

@@ -253,11 +253,6 @@ std::optional<QByteArray> QuestionnaireDraft::toBytes() const
     return write(nullptr);
 }
 
-DraftPlace QuestionnaireDraft::placeOf(qint64 line, qint64 column) const
-{
-    return placesOf({{line, column}}).front();
-}
-
 std::vector<DraftPlace>
 QuestionnaireDraft::placesOf(const std::vector<std::pair<qint64, qint64>> &at) const
 {

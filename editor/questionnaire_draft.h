@@ -63,10 +63,9 @@ public:
     // The file in the editor's canonical form: Windows-1251, one record per line, CR LF, texts
     // in quotes. Nothing when a text holds a character that Windows-1251 lacks or a quote.
     std::optional<QByteArray> toBytes() const;
-    // The line (1-based) and byte column of each written field, in the order of toBytes(): for
-    // telling which part of the draft a finding of the checker is about.
-    DraftPlace placeOf(qint64 line, qint64 column) const;
-    // The same for many places at once, writing the file only once.
+    // Which field of the draft each place (1-based line, byte column) of toBytes() lies in: for
+    // telling which part of the draft a finding of the checker is about. The file is written
+    // once for all the places.
     std::vector<DraftPlace> placesOf(const std::vector<std::pair<qint64, qint64>> &at) const;
 
     std::vector<Question> questions;

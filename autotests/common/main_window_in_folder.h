@@ -47,7 +47,7 @@ protected:
         QCOMPARE(file.write(bytes), bytes.size());
     }
 
-    // A window by its design name, shown (and brought to the front) first.
+    // A window by its object name, shown (and brought to the front) first.
     QWidget *window(const QString &name) const
     {
         if (name == u"Form1")

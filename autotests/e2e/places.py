@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Where the program's windows and controls are, in window pixels (design twips divided by
+"""Where the program's windows and controls are, in window pixels (the layout's twips divided by
 15), and the titles that find its windows."""
 
-# Places on the main window, in window pixels (design twips divided by 15).
+# Places on the main window, in window pixels (the layout's twips divided by 15).
 TWIPS_PER_PIXEL = 15
 
 

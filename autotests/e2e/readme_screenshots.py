@@ -77,7 +77,7 @@ def main(program, questionnaire, out):
         window = wait_for("the editor window", lambda: x("xdotool", "search", "--onlyvisible",
                                                            "--name", "^" + title + "$").split(),
                           timeout=20)[0]
-        # The main window stands at its design place; the editor goes below and right of it.
+        # The main window stands where it opens; the editor goes below and right of it.
         x("xdotool", "windowmove", "--sync", window, "10", "300")
         x("xdotool", "mousemove", "1279", "1023")
         time.sleep(1.5)  # the checker and the picture follow after a pause

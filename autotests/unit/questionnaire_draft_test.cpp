@@ -321,9 +321,11 @@ void QuestionnaireDraftTest::findingsPointAtTheQuestion()
     const QByteArray bytes = d.toBytes().value();
     auto device = fixtures::buffer(bytes);
     const check::Report report = check::checkDevice(*device);
+    std::vector<std::pair<qint64, qint64>> at;
+    for (const check::Finding &f : report.findings)
+        at.emplace_back(f.line, f.column);
     QList<QPair<int, int>> places;
-    for (const check::Finding &f : report.findings) {
-        const DraftPlace p = d.placeOf(f.line, f.column);
+    for (const DraftPlace &p : d.placesOf(at)) {
         if (p.part == DraftPlace::Part::Question)
             places.append({p.index, p.field});
     }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every caption of every window stands whole in its control, measured with the control's font
-// against the room its widget style gives the caption. CTest runs this at the designed scale and
+// against the room its widget style gives the caption. CTest runs this at a display scale of 1 and
 // again at a display scale of 2.
 #include "../common/main_window_in_folder.h"
 
@@ -188,7 +188,7 @@ void CaptionsTest::everyCaptionIsWhole_data()
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("caption"); // empty: the one it has from the start
-    QTest::addColumn<qreal>("points");    // the design's size
+    QTest::addColumn<qreal>("points");    // the intended size
 
     const auto row = [](const char *window, const char *control, qreal points,
                         const char *caption = "") {
@@ -216,7 +216,8 @@ void CaptionsTest::everyCaptionIsWhole_data()
     row("frmAbout", "cmdOK", 8.25);
 }
 
-// Whole, and at the largest size that is whole: the design's, or a quarter point more would cut.
+// Whole, and at the largest size that is whole: the intended one, or a quarter point more would
+// cut.
 void CaptionsTest::everyCaptionIsWhole()
 {
     QFETCH(QString, window);
@@ -282,7 +283,7 @@ void CaptionsTest::longFileNameInTheChooser_data()
     QTest::addColumn<bool>("whole"); // false: too long even at the smallest size
 
     QTest::newRow("short") << "a.tst" << true;
-    QTest::newRow("wider than the label at the design size")
+    QTest::newRow("wider than the label at the intended size")
         << "тревожность_перед_экзаменом_для_студентов.tst" << true;
     QTest::newRow("too long for any size") << QString(120, u'ж') + QStringLiteral(".tst") << false;
 }

@@ -7,7 +7,6 @@
 #include "../common/widget_start.h"
 
 #include "about_box.h"
-#include "bands_picture.h"
 #include "checker.h"
 #include "dialogs.h"
 #include "draft_file.h"
@@ -61,15 +60,8 @@ void type(QWidget *widget, const QString &text)
     }
 }
 
-// Replaces what a field holds by typing, as an author would.
-void retype(QLineEdit *edit, const QString &text)
-{
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    type(edit, text);
-}
-
-void retype(QPlainTextEdit *edit, const QString &text)
+// Replaces what a field (a line or a text area) holds by typing, as an author would.
+template <typename Edit> void retype(Edit *edit, const QString &text)
 {
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);

@@ -70,7 +70,7 @@ class KeyboardTest : public fixtures::MainWindowInFolder {
     Q_OBJECT
 
 private slots:
-    void tabFollowsTheDesignOrder();
+    void tabFollowsTheLaidOutOrder();
     void wholeTestByKeyboard();
     void shortcutOpensTheChooser_data();
     void shortcutOpensTheChooser();
@@ -105,7 +105,7 @@ private:
     void opened() override { QVERIFY(QTest::qWaitForWindowActive(form())); }
 };
 
-void KeyboardTest::tabFollowsTheDesignOrder()
+void KeyboardTest::tabFollowsTheLaidOutOrder()
 {
     // The only thing a taker can do at first is to choose a test.
     QCOMPARE(focusName(), QStringLiteral("Command2"));
@@ -382,7 +382,7 @@ void KeyboardTest::chooserKeys()
 void KeyboardTest::everyControlHasAName()
 {
     // Every window that the main window opens, with every control a screen reader can meet. The
-    // inner parts of the lists and the text areas have no design name; a frame or an etched line
+    // inner parts of the lists and the text areas have no object name; a frame or an etched line
     // takes no focus and shows nothing to read, and readers pass over it.
     const QList<QWidget *> windows = {form(), form()->dialogs().showChooser(),
                                       form()->dialogs().showOptions(),

@@ -124,7 +124,7 @@ void MainWindowTest::controls_data()
     QTest::addColumn<QColor>("face");     // the colour painted there
     QTest::addColumn<QString>("toolTip"); // also the accessible name, unless a caption is
     QTest::addColumn<QString>("accessibleName");
-    // Family and design size in points, at most which the caption is drawn (smaller where it
+    // Family and intended size in points, at most which the caption is drawn (smaller where it
     // would be cut); empty: the window's font.
     QTest::addColumn<QString>("font");
 
@@ -180,7 +180,7 @@ void MainWindowTest::controls()
     QVERIFY(accessible);
     QCOMPARE(accessible->text(QAccessible::Name), accessibleName);
     if (!font.isEmpty()) {
-        // The design's family where it is installed, else the face of the same widths.
+        // The intended family where it is installed, else the face of the same widths.
         const QFont f = widget->font();
         const QString family = font.section(u'|', 0, 0);
         const QString standIn = font.section(u'|', 1, 1).section(u' ', 0, -3);

@@ -289,7 +289,7 @@ void ReadingTest::chooserListsTakeTheRoom()
     const auto place = [chooser](const char *name) {
         return chooser->findChild<QWidget *>(QLatin1String(name))->geometry();
     };
-    // At the designed size, the designed places (twips / 15).
+    // At the laid-out size, the laid-out places (twips / 15).
     QCOMPARE(chooser->size(), QSize(312, 213));
     QCOMPARE(place("Label1"), QRect(0, 16, 313, 33));
     QCOMPARE(place("Dir1"), QRect(0, 56, 113, 141));
@@ -308,7 +308,7 @@ void ReadingTest::chooserListsTakeTheRoom()
     QCOMPARE(place("Drive1").top(), 192 + 200);
     QVERIFY(!place("File1").intersects(place("Command1")));
     QVERIFY(!place("Dir1").intersects(place("File1")));
-    // The label is designed a pixel wider than the window; the rest stands inside it.
+    // The label is laid out a pixel wider than the window; the rest stands inside it.
     for (const char *name : {"Dir1", "Drive1", "File1", "Command1"})
         QVERIFY2(chooser->rect().contains(place(name)), name);
     QCOMPARE(place("Label1").width(), 313 + 300);
