@@ -69,20 +69,12 @@ int speed(const char *path)
         auto file = openFile(path);
         sink += readAsTheRunner(*file);
     });
-    // The fields one at a time with their places, as the checker must take them.
-    const double fields = medianSeconds(5, [&] {
-        auto file = openFile(path);
-        ormik::RecordReader reader(file.get());
-        while (!reader.atEnd())
-            sink += reader.readField().line;
-    });
     const double checker = medianSeconds(5, [&] {
         auto file = openFile(path);
         findings = ormik::check::checkDevice(*file).findings.size();
     });
-    std::printf("bytes=%lld\nreader_seconds=%.6f\nfield_reader_seconds=%.6f\n"
-                "checker_seconds=%.6f\nfindings=%zu\nsink=%lld\n",
-                static_cast<long long>(size), reader, fields, checker, findings, sink);
+    std::printf("bytes=%lld\nreader_seconds=%.6f\nchecker_seconds=%.6f\nfindings=%zu\nsink=%lld\n",
+                static_cast<long long>(size), reader, checker, findings, sink);
     return 0;
 }
 

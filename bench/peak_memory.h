@@ -5,10 +5,11 @@
 #include <cstring>
 
 // VmHWM is the kernel's high-water mark of resident memory, the figure /usr/bin/time -f %M
-// prints; reading it here spares the scripts that package.
-inline long long peakResidentKib()
+// prints; reading it here spares the scripts that package. In KiB, of the process whose status
+// file is given (this one by default), or -1.
+inline long long peakResidentKib(const char *statusPath = "/proc/self/status")
 {
-    std::FILE *status = std::fopen("/proc/self/status", "r");
+    std::FILE *status = std::fopen(statusPath, "r");
     if (!status)
         return -1;
     char line[256];

@@ -20,16 +20,14 @@ const char16_t *const kWords[] = {
     u"если",        u"когда",      u"или",     u"но",         u"и",        u"не",
 };
 
-// Encodes with the inverse of the program's own table; the benchmark needs the bytes a test
-// author's editor would write, and every character used here exists in the code page.
+// Encodes with the program's own table; the benchmark needs the bytes a test author's editor
+// would write, and every character used here exists in the code page.
 QByteArray toCp1251(const char16_t *text)
 {
     QByteArray out;
     for (const char16_t *p = text; *p; ++p) {
-        int byte = 0;
-        while (byte < 256 && ormik::cp1251ToUnicode(static_cast<unsigned char>(byte)) != *p)
-            ++byte;
-        if (byte == 256)
+        const int byte = ormik::cp1251Byte(*p);
+        if (byte < 0)
             throw std::logic_error("character outside Windows-1251");
         out.append(char(byte));
     }

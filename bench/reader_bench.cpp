@@ -60,7 +60,7 @@ template <void (*take)(const ormik::TestRecord &)> void readAll(benchmark::State
         ormik::InputChannel channel;
         if (channel.open(std::move(buffer), QStringLiteral("bench")) !=
             ormik::InputChannel::OpenError::None) {
-            state.SkipWithError("the test channel did not open on the buffer");
+            state.SkipWithError("the input channel did not open on the buffer");
             return;
         }
         while (!channel.atEnd()) {

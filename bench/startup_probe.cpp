@@ -23,6 +23,8 @@
 // round. --dump writes a PPM of the screen at the moment of the first paint of each program's
 // last run, to check the probes against.
 
+#include "peak_memory.h"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -195,18 +197,6 @@ private:
     int m_height = 0;
 };
 
-// VmHWM of a running process in KiB, or -1.
-long peakResidentKib(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    }
-    return -1;
-}
-
 // The CPU time of all threads of a running process in milliseconds, from the scheduler's own
 // nanosecond count: unlike the start-up time, it hardly moves with the machine's other load, so it
 // tells apart what the program does from what it waits for.
@@ -306,7 +296,8 @@ Run runOnce(Screen &screen, const Program &program, const RuntimeParent &parent,
     for (;;) {
         const Clock::time_point polled = Clock::now();
         if (screen.shows(program.probes)) {
-            run.peakKib = peakResidentKib(pid);
+            run.peakKib =
+                long(peakResidentKib(("/proc/" + std::to_string(pid) + "/status").c_str()));
             run.cpuMs = cpuTimeMs(pid);
             run.startupMs = std::chrono::duration<double, std::milli>(polled - start).count();
             break;

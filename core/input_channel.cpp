@@ -39,8 +39,6 @@ InputChannel::OpenError InputChannel::replace(const QByteArray &nativePath, cons
 InputChannel::OpenError InputChannel::openFile(const QByteArray &path,
                                                std::unique_ptr<QIODevice> &device)
 {
-    if (path.isEmpty())
-        return OpenError::CannotOpen;
     FileOpenError error = FileOpenError::None;
     std::unique_ptr<QFile> file = openRegularFile(path, error);
     if (!file)

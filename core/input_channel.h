@@ -14,7 +14,7 @@ namespace ormik {
 
 class RecordReader;
 
-// The one test channel of the program: closed, or open on one test file for forward reading.
+// The one input channel of the program: closed, or open on one test file for forward reading.
 class InputChannel {
 public:
     enum class OpenError { None, AlreadyOpen, NotRegularFile, CannotOpen };

@@ -76,7 +76,7 @@ void QuestionnaireRunner::step()
         const RecordKind kind = recordKind(m_view.text());
         if (kind == RecordKind::Result) {
             m_threshold1 = record.field(3);
-            thresholds = {record.field(4), record.field(5), record.field(6), record.field(7)};
+            thresholds = {record.number(4), record.number(5), record.number(6), record.number(7)};
             continue;
         }
         if (kind == RecordKind::Verdict) {
@@ -112,8 +112,7 @@ void QuestionnaireRunner::verdictStep(const TestRecord &record, const StepThresh
     for (int n = 0; n < 4; ++n)
         m_verdicts[std::size_t(n)] = record.field(2 + n);
 
-    const Thresholds thresholds{m_threshold1.number(), t.t2.number(), t.t3.number(), t.t4.number(),
-                                t.t5.number()};
+    const Thresholds thresholds{m_threshold1.number(), t.t2, t.t3, t.t4, t.t5};
     // A score that meets no condition would leave the verdict record's own mark standing as if
     // it were the verdict.
     const int verdict = verdictNumber(m_score, thresholds);

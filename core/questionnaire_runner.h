@@ -63,7 +63,7 @@ public:
 
 private:
     struct StepThresholds {
-        FieldValue t2, t3, t4, t5;
+        Decimal t2, t3, t4, t5;
     };
     void questionStep(const TestRecord &record);
     void verdictStep(const TestRecord &record, const StepThresholds &thresholds);

@@ -5,8 +5,8 @@
 
 namespace ormik {
 
-// The windows are designed in twips at 15 twips per pixel; keeping the design's numbers in the
-// code lets a reader hold a window against its design. Rounds to the nearest pixel.
+// Window geometry is written in twips at 15 twips per pixel, so the numbers in the code are the
+// windows' own layout units. Rounds to the nearest pixel.
 constexpr int twips(int value)
 {
     return (value >= 0 ? value + 7 : value - 7) / 15;

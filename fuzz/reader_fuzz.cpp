@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The reader on arbitrary bytes. Besides the sanitizers' findings, a difference between reads of
-// the same bytes is a finding: through the test channel as the runner reads, once with each way of
+// the same bytes is a finding: through the input channel as the runner reads, once with each way of
 // indexing a record's structure that the processor has (scalar, SSE2, AVX2), and field by field on
 // a device that hands out the bytes a few at a time, so that every field, quote and line end also
 // meets a chunk boundary; and line by line as the checker for test authors reads, plain lines at
@@ -85,7 +85,7 @@ bool sameInfo(const FieldInfo &a, const FieldInfo &b)
            a.textAfterQuote == b.textAfterQuote;
 }
 
-// Through the test channel, as the runner reads; each record's accessors agree with its values.
+// Through the input channel, as the runner reads; each record's accessors agree with its values.
 std::vector<TestRecord> readRecords(const QByteArray &bytes, Decimal &score)
 {
     InputChannel channel;
