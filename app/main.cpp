@@ -6,7 +6,8 @@
 #include "platform_choice.h"
 #include "qt_translation.h"
 #include "termination_signals.h"
-#include "window_kit.h"
+#include "window_fonts.h"
+#include "window_setup.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

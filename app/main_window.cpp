@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "main_window.h"
 
+#include "button_face.h"
 #include "captions.h"
 #include "chooser_dialog.h"
 #include "dialogs.h"
@@ -10,9 +11,11 @@
 #include "result_printer.h"
 #include "result_window.h"
 #include "shown_text.h"
+#include "single_window.h"
 #include "twips.h"
-#include "window_kit.h"
+#include "window_fonts.h"
 #include "window_manager.h"
+#include "window_setup.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -5,7 +5,7 @@
 #include "questionnaire_runner.h"
 #include "record_reader.h"
 #include "single_instance_guard.h"
-#include "window_kit.h"
+#include "single_window.h"
 
 #include <QFont>
 #include <QPoint>

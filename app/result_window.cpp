@@ -2,8 +2,10 @@
 #include "result_window.h"
 
 #include "shown_text.h"
+#include "single_window.h"
 #include "twips.h"
-#include "window_kit.h"
+#include "window_fonts.h"
+#include "window_setup.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

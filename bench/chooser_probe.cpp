@@ -13,7 +13,7 @@
 #include "chooser_dialog.h"
 #include "flat_folder_model.h"
 #include "folder_list.h"
-#include "record_reader.h"
+#include "input_channel.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "field_value.h"
+#include "test_record.h"
 
 #include <QByteArray>
 #include <QString>

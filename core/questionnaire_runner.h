@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "input_channel.h"
 #include "record_kind.h"
-#include "record_reader.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "field_value.h"
+#include "test_record.h"
 
 #include <QByteArray>
 #include <QString>
@@ -127,6 +127,3 @@ private:
 };
 
 } // namespace ormik
-
-// Every caller of the reader wants the channel that owns it.
-#include "input_channel.h"

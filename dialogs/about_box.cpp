@@ -3,7 +3,9 @@
 
 #include "captions.h"
 #include "ormik_config.h"
-#include "window_kit.h"
+#include "twips.h"
+#include "window_fonts.h"
+#include "window_setup.h"
 
 #include <QEvent>
 #include <QLabel>

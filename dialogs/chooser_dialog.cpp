@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "chooser_dialog.h"
 
+#include "button_face.h"
 #include "captions.h"
 #include "flat_folder_model.h"
 #include "folder_list.h"
 #include "folder_reading.h"
-#include "record_reader.h"
-#include "window_kit.h"
+#include "input_channel.h"
+#include "twips.h"
+#include "window_fonts.h"
+#include "window_setup.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "window_kit.h"
+#include "single_window.h"
 
 #include <functional>
 

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "options_dialog.h"
 
-#include "window_kit.h"
+#include "button_face.h"
+#include "twips.h"
+#include "window_fonts.h"
+#include "window_setup.h"
 
 #include <QCheckBox>
 #include <QFrame>

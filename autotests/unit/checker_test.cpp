@@ -7,6 +7,7 @@
 #include "cli.h"
 #include "display_columns.h"
 #include "questionnaire_runner.h"
+#include "record_reader.h"
 
 #include <QDir>
 #include <QFile>

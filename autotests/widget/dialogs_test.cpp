@@ -6,8 +6,8 @@
 #include "dialogs.h"
 #include "flat_folder_model.h"
 #include "folder_list.h"
+#include "input_channel.h"
 #include "options_dialog.h"
-#include "record_reader.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The few X calls the windows make themselves, where Qt has no word for what they ask of the
 // window manager (staying out of the taskbar, a move with the real button). Only a build with the
-// xcb headers has it (ORMIK_HAVE_XCB); it stays out of window_kit.h, so that xcb's types reach
+// xcb headers has it (ORMIK_HAVE_XCB); it stays out of the other headers, so that xcb's types reach
 // only the sources that call X.
 #pragma once
 

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QColor>
+
+class QPushButton;
+class QWidget;
+
+namespace ormik {
+
+// The edge drawn around a coloured button face; it turns black all round while the button has the
+// focus, a mark that shows on every face colour, and sinks while it is pressed.
+enum class ButtonEdge {
+    Raised, // white above and left, dark grey below and right: the main window's buttons
+    Outset, // a lighter shade of the face above and left, the face itself below and right
+};
+
+// A button in the graphical style: its face takes its fixed colour under any widget style.
+// The colour lives in the button's palette and a shared proxy of the application's style paints
+// it, which costs nothing at start, unlike a style sheet. With `blackText` the caption is black
+// in every state, whatever the desktop theme.
+void setFaceColour(QPushButton *button, const QColor &face, ButtonEdge edge, bool blackText);
+
+// Whether `widget` is a button whose face setFaceColour() paints (its edge marks the focus).
+bool hasFaceColour(const QWidget *widget);
+
+} // namespace ormik
