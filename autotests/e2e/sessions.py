@@ -30,6 +30,10 @@ class Session(XWindows, Owner):
 
     def _open(self):
         self._start_display()
+        # Xvfb's default map has no Cyrillic: `xdotool type` would then remap a spare key twice
+        # per letter, and a window manager rebuilds its keyboard state at every remap and falls
+        # seconds behind. A map with both layouts types every letter of a test directly.
+        self.x(["setxkbmap", "-layout", "us,ru"])
         if self.window_manager:
             self._start_window_manager()
 
