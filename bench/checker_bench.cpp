@@ -45,7 +45,7 @@ long long readAsTheRunner(QIODevice &device)
         for (int f : {1, 2, 4, 6})
             sink += record.field(f).text().size();
         for (int f : {3, 5, 7})
-            sink += record.field(f).number() > ormik::Decimal() ? 1 : 0;
+            sink += record.number(f) > ormik::Decimal() ? 1 : 0;
     }
     return sink;
 }

@@ -34,8 +34,8 @@ Q_ALWAYS_INLINE void takeViews(const ormik::TestRecord &record)
     }
 }
 
-// The same fields as values, as the runner takes them for the window: a text of its own for each
-// control.
+// The same fields as the runner takes them: a string of its own for each text it hands the window,
+// each number straight from the record.
 Q_ALWAYS_INLINE void takeValues(const ormik::TestRecord &record)
 {
     for (const int text : {1, 2, 4, 6}) {
@@ -43,7 +43,7 @@ Q_ALWAYS_INLINE void takeValues(const ormik::TestRecord &record)
         benchmark::DoNotOptimize(shown);
     }
     for (const int number : {3, 5, 7}) {
-        ormik::Decimal points = record.field(number).number();
+        ormik::Decimal points = record.number(number);
         benchmark::DoNotOptimize(points);
     }
 }

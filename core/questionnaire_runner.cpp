@@ -99,10 +99,11 @@ void QuestionnaireRunner::questionStep(const TestRecord &record)
     for (int option = 0; option < 3; ++option)
         m_view.setOptionCaption(option, record.field(2 + 2 * option).text());
     // Setting the captions keeps the selection, so the answer chosen to the previous question is
-    // scored with the points of the record just read.
+    // scored with the points of the record just read. The number straight from the record: a
+    // whole value would build a string of the field's text only to be dropped.
     for (int option = 0; option < 3; ++option) {
         if (m_view.isOptionSelected(option))
-            m_score += record.field(3 + 2 * option).number();
+            m_score += record.number(3 + 2 * option);
     }
     m_view.clearOptionSelection();
 }
