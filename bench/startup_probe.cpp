@@ -17,11 +17,15 @@
 // figure precise to about a millisecond. Nothing in the programs is changed for the measurement.
 //   startup_probe [--runs N] [--warmup N] [--summary FILE] [--dump DIR] [--runtime NAME=FOLDER]...
 //                 NAME PROGRAM X:Y=RRGGBB[,X:Y=RRGGBB...] [NAME PROGRAM PROBES ...]
+//                 [--with NAME ARG]... [--then NAME OF X:Y=RRGGBB[,...]]... [--anchor NAME]
 // The programs and runtime folders run alternately, one warm-up run each first (font caches, the
-// accessibility bus). With two programs, the first is compared against the second as its
-// baseline, in each runtime folder, by the median of the ratios of the two programs' runs in one
-// round. --dump writes a PPM of the screen at the moment of the first paint of each program's
-// last run, to check the probes against.
+// accessibility bus). Every program is compared against the anchor (the last program given,
+// unless --anchor names another) in each runtime folder, by the median of the ratios of the two
+// programs' runs in one round. --with gives program NAME one more argument; --then names a later
+// moment NAME of program OF's runs, when its other probes show too (the editor's findings after
+// its window): it is timed from the same start and compared as a program of its own. --dump
+// writes a PPM of the screen at each moment of each program's last run, to check the probes
+// against.
 
 #include "peak_memory.h"
 
@@ -72,11 +76,17 @@ struct Series {
     std::vector<long> peakKib;
 };
 
-struct Program {
+// A moment of a run: the first paint, or a later one named by --then.
+struct Moment {
     std::string name;
-    std::string path;
     std::vector<Probe> probes;
     std::vector<Series> series; // one for each runtime folder
+};
+
+struct Program {
+    std::string path;
+    std::vector<std::string> arguments;
+    std::vector<Moment> moments; // the first paint first
 };
 
 // Where the fresh runtime folders of the runs are made.
@@ -262,11 +272,18 @@ std::string fileSystemOf(const std::string &folder)
     }
 }
 
-Run runOnce(Screen &screen, const Program &program, const RuntimeParent &parent,
-            const std::string &dumpPath)
+// One run of `program`, a Run for each of its moments. Each moment's screen goes to
+// `dumpDir`/MOMENT`dumpSuffix`.ppm when `dumpDir` is given.
+std::vector<Run> runOnce(Screen &screen, const Program &program, const RuntimeParent &parent,
+                         const std::string &dumpDir, const std::string &dumpSuffix)
 {
-    if (screen.shows(program.probes))
-        fail("the probes of " + program.name + " show before it starts: is the screen in use?");
+    const std::string &name = program.moments.front().name;
+    for (const Moment &moment : program.moments) {
+        if (screen.shows(moment.probes))
+            fail("the probes of " + moment.name +
+                 " show before it starts: is the screen in use, or are they the screen's "
+                 "own colours?");
+    }
 
     // mkdtemp makes it 0700, as a runtime folder must be.
     std::string runtimeTemplate = parent.folder + "/ormik-startup-XXXXXX";
@@ -284,36 +301,50 @@ Run runOnce(Screen &screen, const Program &program, const RuntimeParent &parent,
     for (std::string &s : envStrings)
         envp.push_back(s.data());
     envp.push_back(nullptr);
-    std::string path = program.path;
-    char *argv[] = {path.data(), nullptr};
+    std::vector<std::string> argStrings{program.path};
+    argStrings.insert(argStrings.end(), program.arguments.begin(), program.arguments.end());
+    std::vector<char *> argv;
+    for (std::string &s : argStrings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    const std::string &path = program.path;
 
     const Clock::time_point start = Clock::now();
     pid_t pid = 0;
-    if (const int error = ::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, envp.data()))
+    if (const int error =
+            ::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), envp.data()))
         fail("cannot start " + program.path + ": " + std::strerror(error));
 
-    Run run;
-    for (;;) {
-        const Clock::time_point polled = Clock::now();
-        if (screen.shows(program.probes)) {
-            run.peakKib =
-                long(peakResidentKib(("/proc/" + std::to_string(pid) + "/status").c_str()));
-            run.cpuMs = cpuTimeMs(pid);
-            run.startupMs = std::chrono::duration<double, std::milli>(polled - start).count();
-            break;
+    std::vector<Run> runs;
+    // A later moment also waits for the probes of the first paint, so that it cannot be taken
+    // for one before the window is whole.
+    std::vector<Probe> probes;
+    for (const Moment &moment : program.moments) {
+        probes.insert(probes.end(), moment.probes.begin(), moment.probes.end());
+        Run run;
+        for (;;) {
+            const Clock::time_point polled = Clock::now();
+            if (screen.shows(probes)) {
+                run.peakKib =
+                    long(peakResidentKib(("/proc/" + std::to_string(pid) + "/status").c_str()));
+                run.cpuMs = cpuTimeMs(pid);
+                run.startupMs = std::chrono::duration<double, std::milli>(polled - start).count();
+                break;
+            }
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid)
+                fail(name + " ended before " + moment.name + " showed");
+            if (polled - start > kGiveUp) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+                fail(moment.name + " did not show in 20 s");
+            }
+            std::this_thread::sleep_for(kPollInterval);
         }
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid)
-            fail(program.name + " ended before its window showed");
-        if (polled - start > kGiveUp) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-            fail(program.name + " showed no window in 20 s");
-        }
-        std::this_thread::sleep_for(kPollInterval);
+        if (!dumpDir.empty())
+            screen.dump(dumpDir + '/' + moment.name + dumpSuffix + ".ppm");
+        runs.push_back(run);
     }
-    if (!dumpPath.empty())
-        screen.dump(dumpPath);
 
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
@@ -321,12 +352,12 @@ Run runOnce(Screen &screen, const Program &program, const RuntimeParent &parent,
     // The server takes the window down once it sees the connection close; the next run must
     // start on a clear screen.
     const Clock::time_point killed = Clock::now();
-    while (screen.shows(program.probes)) {
+    while (screen.shows(program.moments.front().probes)) {
         if (Clock::now() - killed > std::chrono::seconds(5))
-            fail("the window of " + program.name + " stays on the screen after its end");
+            fail("the window of " + name + " stays on the screen after its end");
         std::this_thread::sleep_for(kPollInterval);
     }
-    return run;
+    return runs;
 }
 
 template <typename T> double median(std::vector<T> values)
@@ -355,8 +386,22 @@ int main(int argc, char *argv[])
     int warmup = 1;
     std::string summaryPath;
     std::string dumpDir;
+    std::string anchorName;
     std::vector<RuntimeParent> parents;
     std::vector<Program> programs;
+    const auto programNamed = [&programs](const std::string &name) -> Program & {
+        for (Program &program : programs) {
+            if (program.moments.front().name == name)
+                return program;
+        }
+        fail("no program named " + name + " before this option");
+    };
+    const auto probesOf = [](const std::string &text) {
+        const auto probes = parseProbes(text);
+        if (!probes)
+            fail("bad probes: " + text);
+        return *probes;
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -368,6 +413,16 @@ int main(int argc, char *argv[])
             summaryPath = argv[++i];
         } else if (arg == "--dump" && hasValue) {
             dumpDir = argv[++i];
+        } else if (arg == "--anchor" && hasValue) {
+            anchorName = argv[++i];
+        } else if (arg == "--with" && i + 2 < argc) {
+            Program &program = programNamed(argv[i + 1]);
+            program.arguments.emplace_back(argv[i + 2]);
+            i += 2;
+        } else if (arg == "--then" && i + 3 < argc) {
+            Program &program = programNamed(argv[i + 2]);
+            program.moments.push_back({argv[i + 1], probesOf(argv[i + 3]), {}});
+            i += 3;
         } else if (arg == "--runtime" && hasValue) {
             const std::string value = argv[++i];
             const std::size_t equals = value.find('=');
@@ -376,17 +431,15 @@ int main(int argc, char *argv[])
             parents.push_back({value.substr(0, equals), value.substr(equals + 1)});
         } else if (i + 2 < argc && arg.rfind("--", 0) != 0) {
             Program program;
-            program.name = arg;
-            program.path = argv[++i];
-            const auto probes = parseProbes(argv[++i]);
-            if (!probes)
-                fail("bad probes: " + std::string(argv[i]));
-            program.probes = *probes;
+            program.path = argv[i + 1];
+            program.moments.push_back({arg, probesOf(argv[i + 2]), {}});
             programs.push_back(std::move(program));
+            i += 2;
         } else {
             std::fprintf(stderr, "usage: startup_probe [--runs N] [--warmup N] [--summary FILE] "
                                  "[--dump DIR] [--runtime NAME=FOLDER]... "
-                                 "NAME PROGRAM X:Y=RRGGBB[,...] ...\n");
+                                 "NAME PROGRAM X:Y=RRGGBB[,...] ... [--with NAME ARG]... "
+                                 "[--then NAME OF X:Y=RRGGBB[,...]]... [--anchor NAME]\n");
             return 2;
         }
     }
@@ -400,13 +453,19 @@ int main(int argc, char *argv[])
         std::printf("runtime folders%s%s in %s (%s)\n", parent.name.empty() ? "" : " ",
                     parent.name.c_str(), parent.folder.c_str(),
                     fileSystemOf(parent.folder).c_str());
-    for (Program &program : programs)
-        program.series.resize(parents.size());
+    for (Program &program : programs) {
+        for (Moment &moment : program.moments)
+            moment.series.resize(parents.size());
+    }
+    const Moment *anchor = nullptr;
+    if (programs.size() > 1)
+        anchor = anchorName.empty() ? &programs.back().moments.front()
+                                    : &programNamed(anchorName).moments.front();
 
     Screen screen;
     for (int round = 0; round < warmup + runs; ++round) {
-        // Every other round runs the programs in reverse order, so that neither always follows
-        // the other's teardown; the runtime folders take turns the same way.
+        // Every other round runs the programs in reverse order, so that none always follows
+        // another's teardown; the runtime folders take turns the same way.
         std::vector<std::pair<Program *, std::size_t>> order;
         for (std::size_t parent = 0; parent < parents.size(); ++parent) {
             for (Program &program : programs)
@@ -417,23 +476,25 @@ int main(int argc, char *argv[])
         for (const auto &[each, parent] : order) {
             Program &program = *each;
             const RuntimeParent &where = parents[parent];
-            const std::string label =
-                where.name.empty() ? program.name : program.name + " (" + where.name + ")";
             const bool last = round == warmup + runs - 1;
             const std::string suffix = where.name.empty() ? "" : "-" + where.name;
-            const std::string dump = last && !dumpDir.empty()
-                                         ? dumpDir + '/' + program.name + suffix + ".ppm"
-                                         : std::string();
-            const Run run = runOnce(screen, program, where, dump);
-            std::fprintf(stderr, "%s run %d%s: %.1f ms (CPU %.1f ms), peak %ld KiB\n",
-                         label.c_str(), round + 1, round < warmup ? " (warm-up)" : "",
-                         run.startupMs, run.cpuMs, run.peakKib);
-            if (round < warmup)
-                continue;
-            Series &series = program.series[parent];
-            series.startupMs.push_back(run.startupMs);
-            series.cpuMs.push_back(run.cpuMs);
-            series.peakKib.push_back(run.peakKib);
+            const std::vector<Run> moments =
+                runOnce(screen, program, where, last ? dumpDir : std::string(), suffix);
+            for (std::size_t m = 0; m < moments.size(); ++m) {
+                Moment &moment = program.moments[m];
+                const Run &run = moments[m];
+                const std::string label =
+                    where.name.empty() ? moment.name : moment.name + " (" + where.name + ")";
+                std::fprintf(stderr, "%s run %d%s: %.1f ms (CPU %.1f ms), peak %ld KiB\n",
+                             label.c_str(), round + 1, round < warmup ? " (warm-up)" : "",
+                             run.startupMs, run.cpuMs, run.peakKib);
+                if (round < warmup)
+                    continue;
+                Series &series = moment.series[parent];
+                series.startupMs.push_back(run.startupMs);
+                series.cpuMs.push_back(run.cpuMs);
+                series.peakKib.push_back(run.peakKib);
+            }
         }
     }
 
@@ -444,37 +505,37 @@ int main(int argc, char *argv[])
         // Figures of the default folder keep their plain names.
         const std::string key = where.empty() ? "startup_" : "startup_" + where + "_";
         const std::string in = where.empty() ? "" : " (" + where + ")";
-        summary.precision(1);
         for (const Program &program : programs) {
-            const Series &series = program.series[parent];
-            const double ms = median(series.startupMs);
-            const double kib = median(series.peakKib);
-            const double cpu = median(series.cpuMs);
-            std::printf(
-                "%s%s: start-up %.1f ms (fastest %.1f, slowest %.1f), CPU %.1f ms, peak %.0f KiB, "
-                "medians of %d runs\n",
-                program.name.c_str(), in.c_str(), ms,
-                *std::min_element(series.startupMs.begin(), series.startupMs.end()),
-                *std::max_element(series.startupMs.begin(), series.startupMs.end()), cpu, kib,
-                runs);
-            summary << key << program.name << "_ms=" << ms << '\n'
-                    << key << program.name << "_cpu_ms=" << cpu << '\n'
-                    << key << program.name << "_peak_kib=" << kib << '\n';
-        }
-        if (programs.size() == 2) {
-            const Series &first = programs[0].series[parent];
-            const Series &second = programs[1].series[parent];
-            const double timeRatio = pairedRatio(first.startupMs, second.startupMs);
-            const double memoryRatio = pairedRatio(first.peakKib, second.peakKib);
-            const double cpuRatio = pairedRatio(first.cpuMs, second.cpuMs);
-            std::printf(
-                "%s against %s%s: start-up %.3f times, CPU %.3f times, peak memory %.3f times\n",
-                programs[0].name.c_str(), programs[1].name.c_str(), in.c_str(), timeRatio, cpuRatio,
-                memoryRatio);
-            summary.precision(3);
-            summary << key << "time_ratio=" << timeRatio << '\n'
-                    << key << "cpu_ratio=" << cpuRatio << '\n'
-                    << key << "memory_ratio=" << memoryRatio << '\n';
+            for (const Moment &moment : program.moments) {
+                const Series &series = moment.series[parent];
+                const double ms = median(series.startupMs);
+                const double kib = median(series.peakKib);
+                const double cpu = median(series.cpuMs);
+                std::printf("%s%s: start-up %.1f ms (fastest %.1f, slowest %.1f), CPU %.1f ms, "
+                            "peak %.0f KiB, medians of %d runs\n",
+                            moment.name.c_str(), in.c_str(), ms,
+                            *std::min_element(series.startupMs.begin(), series.startupMs.end()),
+                            *std::max_element(series.startupMs.begin(), series.startupMs.end()),
+                            cpu, kib, runs);
+                summary.precision(1);
+                summary << key << moment.name << "_ms=" << ms << '\n'
+                        << key << moment.name << "_cpu_ms=" << cpu << '\n'
+                        << key << moment.name << "_peak_kib=" << kib << '\n';
+                if (!anchor || &moment == anchor)
+                    continue;
+                const Series &base = anchor->series[parent];
+                const double timeRatio = pairedRatio(series.startupMs, base.startupMs);
+                const double memoryRatio = pairedRatio(series.peakKib, base.peakKib);
+                const double cpuRatio = pairedRatio(series.cpuMs, base.cpuMs);
+                std::printf("%s against %s%s: start-up %.3f times, CPU %.3f times, peak memory "
+                            "%.3f times\n",
+                            moment.name.c_str(), anchor->name.c_str(), in.c_str(), timeRatio,
+                            cpuRatio, memoryRatio);
+                summary.precision(3);
+                summary << key << moment.name << "_time_ratio=" << timeRatio << '\n'
+                        << key << moment.name << "_cpu_ratio=" << cpuRatio << '\n'
+                        << key << moment.name << "_memory_ratio=" << memoryRatio << '\n';
+            }
         }
     }
     if (!summaryPath.empty()) {
