@@ -1,10 +1,12 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Start-up time (process start to the first paint of the main window) and peak resident memory
-# of build/ormik against a plain Qt program with one widget and a label, run alternately on one
-# bare Xvfb display in one session bus, each run with a fresh runtime folder. The runtime folders
-# lie in turn on tmpfs (/dev/shm, as a desktop's /run/user/UID is) and on disk (in the build
-# folder): the single-instance guard's lock file is synced to its file system.
+# Start-up time (process start to the first paint) and peak resident memory of build/ormik against
+# a plain Qt program with one widget and a label, run alternately on one bare Xvfb display in one
+# session bus, each run with a fresh runtime folder, all started in examples/: the program alone,
+# with a test opened at start (stress.tst), and with --edit, timed to the editor's first paint
+# and on to its first findings. The runtime folders lie in turn on tmpfs (/dev/shm, as a
+# desktop's /run/user/UID is) and on disk (in the build folder): the single-instance guard's lock
+# file is synced to its file system.
 #   bench/startup.sh [--runs N] [--summary FILE]
 # Builds what it needs in $ORMIK_BUILD_DIR (default build/). Needs Xvfb and dbus-run-session.
 set -eu
@@ -62,9 +64,14 @@ display=":$(head -n 1 "$work/display")"
 # The probes are pixels of the screen that each window paints in its own colour: for the main
 # window (at 181, 63) its background below the step button, the step button's face and the title
 # button on the tab; for the baseline, which stands in the same place in the same colour, its
-# background at the same pixel.
+# background at the same pixel. The editor stands at (0, 0) on a screen without a window
+# manager, over the main window: its painted window is the selected first question in its list
+# and its grey beside the menus; its findings are the red of the first finding's error icon (a
+# new test has empty verdicts). --dump of the probe shows the screens they were read from.
 ormik_probes="481:581=ffe0c0,351:543=ffc0ff,631:253=ff0000"
 baseline_probes="481:581=ffe0c0"
+editor_probes="50:53=308cc6,600:20=efefef"
+findings_probes="840:384=ff0000"
 
 # Both kinds of runtime folder, where this machine has them.
 runtimes=""
@@ -80,14 +87,18 @@ else
     runtimes="$runtimes --runtime tmpfs=$on_disk"
 fi
 
-# The programs start in an empty folder: the main window's chooser is not opened, and nothing in
-# the folder the script was started from can change what they load. The session bus and the
-# accessibility bus it starts get a runtime folder of their own; each run gets a fresh one.
-mkdir -m 700 "$work/session" "$work/cwd"
-cd "$work/cwd"
+# The programs start in examples/, as someone who tries the program with its sample tests does;
+# the chooser is not opened at start, so the folder's listing is not in the figures. The session
+# bus and the accessibility bus it starts get a runtime folder of their own; each run gets a
+# fresh one.
+mkdir -m 700 "$work/session"
+cd "$top/examples"
 XDG_RUNTIME_DIR="$work/session" DISPLAY="$display" dbus-run-session -- \
     "$build/bench/ormik_bench_startup" --runs "$runs" --summary "$work/figures" $runtimes \
     ormik "$build/ormik" "$ormik_probes" \
+    opened "$build/ormik" "$ormik_probes" --with opened stress.tst \
+    editor "$build/ormik" "$editor_probes" --with editor --edit \
+    --then findings editor "$findings_probes" \
     baseline "$build/bench/ormik_bench_baseline" "$baseline_probes" 2>"$work/runs" || {
     cat "$work/runs" >&2
     exit 1
