@@ -58,6 +58,9 @@ constexpr QRgb kCommand1Back = qRgb(255, 0, 0);
 const auto kCommand1Caption = QStringLiteral(ORMIK_PRODUCT_NAME);
 const auto kCommand1ToolTip = QStringLiteral("ОРМИК версии 2.0");
 constexpr FontChoice kCommand1Font{u"Times New Roman", 36, true};
+// The size the title fits its button at, found by fitCaption: taken as it is when it still fits,
+// it spares the start the sizes tried above it.
+constexpr qreal kCommand1FittedPoints = 34;
 
 // Label2, the tool strip behind the six tool buttons.
 constexpr QRect kLabel2 = twipsRect(2280, 3240, 5775, 615);
@@ -264,7 +267,7 @@ void MainWindow::buildControls()
     m_command1->setToolTip(kCommand1ToolTip);
     m_command1->setGeometry(kCommand1);
     setFaceColour(m_command1, QColor(kCommand1Back), ButtonEdge::Raised, false);
-    fitCaption(m_command1, layoutFont(kCommand1Font));
+    fitCaption(m_command1, layoutFont(kCommand1Font), kCommand1FittedPoints);
     m_command1->setCursor(Qt::ArrowCursor);
     keepPresses(m_command1);
     connect(m_command1, &QPushButton::clicked, this, &MainWindow::Command1_Click);

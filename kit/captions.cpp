@@ -103,6 +103,17 @@ bool fitCaption(QAbstractButton *control, const QFont &font)
     return captionFits(control->text(), control->font(), room, false);
 }
 
+bool fitCaption(QAbstractButton *control, const QFont &font, qreal knownPoints)
+{
+    QFont known = font;
+    known.setPointSizeF(knownPoints);
+    if (knownPoints >= font.pointSizeF() ||
+        !captionFits(control->text(), known, captionRect(control), false))
+        return fitCaption(control, font);
+    control->setFont(known);
+    return true;
+}
+
 bool fitCaption(QLabel *control, const QFont &font)
 {
     const QRect room = captionRect(control);

@@ -123,6 +123,8 @@ private slots:
     void everyControlIsInTheTable();
     void longFileNameInTheChooser_data();
     void longFileNameInTheChooser();
+    void knownSize_data();
+    void knownSize();
 
 private:
     void opened() override
@@ -313,6 +315,38 @@ void CaptionsTest::longFileNameInTheChooser()
         QCOMPARE(label1->toolTip(), name);
     }
     QVERIFY(QFile::remove(path(name)));
+}
+
+void CaptionsTest::knownSize_data()
+{
+    // Sizes against the one a search finds: a known size is no more than a guess to check.
+    QTest::addColumn<qreal>("knownAbove");
+    QTest::addColumn<qreal>("expectedAbove");
+
+    QTest::newRow("a known size that fits is taken as it is") << -2.0 << -2.0;
+    QTest::newRow("a known size that cuts the caption is searched past") << 0.25 << 0.0;
+    QTest::newRow("a known size that cuts it by far is searched past") << 1.5 << 0.0;
+}
+
+void CaptionsTest::knownSize()
+{
+    QFETCH(qreal, knownAbove);
+    QFETCH(qreal, expectedAbove);
+
+    // The title's button, as it stands in the window, given a caption far wider than its own.
+    auto *button = form()->findChild<QPushButton *>(QStringLiteral("Command1"));
+    QVERIFY(button);
+    button->setText(QStringLiteral("ОРМИК ОРМИК"));
+    QFont design = button->font();
+    design.setPointSizeF(36);
+    QVERIFY(fitCaption(button, design));
+    const qreal searched = button->font().pointSizeF();
+    QVERIFY2(searched < 30, qPrintable(QString::number(searched)));
+
+    QVERIFY(fitCaption(button, design, searched + knownAbove));
+    QCOMPARE(button->font().pointSizeF(), searched + expectedAbove);
+    const QString cut = howCut(button->text(), button->font(), captionRect(button), false);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut));
 }
 
 QTEST_MAIN(CaptionsTest)
