@@ -211,8 +211,9 @@ MainWindow::MainWindow(QWidget *parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral(ORMIK_PRODUCT_NAME));
     setAccessibleName(QStringLiteral(ORMIK_PRODUCT_NAME));
-    // The system neither centres nor cascades the window: it stands where it was designed to.
-    setGeometry(kForm);
+    // The system neither centres nor cascades the window: it stands where it was designed to,
+    // unless its outline would then leave the screen (a small screen, a display scale of 2).
+    placeAsDesigned(this, kForm, outline().boundingRect());
     setFixedSize(kForm.size());
     // Where the mask cuts nothing that shows, the window paints its outline itself (paintEvent)
     // and leaves the rest of its rectangle see-through.

@@ -69,7 +69,7 @@ ChooserDialog::ChooserDialog(InputChannel &channel, std::function<void()> armQue
 {
     // Destroyed on close: the close box unloads the chooser, the next show loads it afresh.
     setUpWindow(this, QStringLiteral("Form2"), kCaption, kIcon, kSmallIcon, kBackColour);
-    setGeometry(kClientArea);
+    placeAsDesigned(this, kClientArea);
 
     m_label1 = new QLabel(kLabel1Caption, this);
     m_label1->setObjectName(QStringLiteral("Label1"));
