@@ -91,19 +91,18 @@ const auto kStartNotice = QStringLiteral(
     ORMIK_PRODUCT_NAME " Вы можете скачать новейшие версии теста, а так же файлы "
                        "\r\nдля проведения дополнительных тестов с " ORMIK_WEBSITE "\r\n");
 
-// Check1..Check3, the answer options; only the first has its text explicitly black.
+// Check1..Check3, the answer options, black on their pink.
 constexpr int kOptionLeft = 2400, kOptionWidth = 5415, kOptionHeight = 615;
 constexpr QRgb kOptionBack = qRgb(255, 192, 192);
 struct Option {
     const char *name;
     int top;
     const char *toolTip;
-    bool blackText;
 };
 constexpr Option kOptions[] = {
-    {"Check1", 4920, "Вариант ответа 1", true},
-    {"Check2", 5640, "Вариант ответа 2", false},
-    {"Check3", 6360, "Вариант ответа 3", false},
+    {"Check1", 4920, "Вариант ответа 1"},
+    {"Check2", 5640, "Вариант ответа 2"},
+    {"Check3", 6360, "Вариант ответа 3"},
 };
 
 // Command8, the step button.
@@ -264,7 +263,7 @@ void MainWindow::buildControls()
     m_command1->setAccessibleName(kCommand1Caption);
     m_command1->setToolTip(kCommand1ToolTip);
     m_command1->setGeometry(kCommand1);
-    setFaceColour(m_command1, QColor(kCommand1Back), ButtonEdge::Raised, false);
+    setFaceColour(m_command1, QColor(kCommand1Back), ButtonEdge::Raised);
     fitCaption(m_command1, layoutFont(kCommand1Font));
     m_command1->setCursor(Qt::ArrowCursor);
     keepPresses(m_command1);
@@ -276,7 +275,7 @@ void MainWindow::buildControls()
         button->setToolTip(QString::fromUtf8(tool.toolTip));
         button->setAccessibleName(button->toolTip());
         button->setGeometry(twipsRect(tool.left, kToolTop, kToolSize, kToolSize));
-        setFaceColour(button, QColor(kStripBack), ButtonEdge::Raised, false);
+        setFaceColour(button, QColor(kStripBack), ButtonEdge::Raised);
         button->setIcon(QIcon(picture(QString::fromLatin1(tool.picture))));
         button->setIconSize(tool.pictureSize);
         button->setCursor(Qt::ArrowCursor);
@@ -302,8 +301,10 @@ void MainWindow::buildControls()
     m_text1->setGeometry(kText1);
     m_text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Text on a fixed ground is fixed too, whatever the desktop's palette.
     QPalette text1Palette = m_text1->palette();
     text1Palette.setColor(QPalette::Base, QColor(kText1Back));
+    text1Palette.setColor(QPalette::Text, Qt::black);
     m_text1->setPalette(text1Palette);
     keepPresses(m_text1);
 
@@ -314,11 +315,14 @@ void MainWindow::buildControls()
         option->setObjectName(QString::fromLatin1(entry.name));
         option->setGeometry(twipsRect(kOptionLeft, entry.top, kOptionWidth, kOptionHeight));
         fillBackground(option, kOptionBack);
-        if (entry.blackText) {
-            QPalette palette = option->palette();
-            palette.setColor(QPalette::WindowText, Qt::black);
-            option->setPalette(palette);
-        }
+        // All three black: the "default colour" of the other two is the desktop's, light on a
+        // dark desktop and unreadable on the fixed pink. The mark is white with a black dot, as
+        // under a light palette, so that a chosen option shows under any.
+        QPalette palette = option->palette();
+        palette.setColor(QPalette::WindowText, Qt::black);
+        palette.setColor(QPalette::Base, Qt::white);
+        palette.setColor(QPalette::Text, Qt::black);
+        option->setPalette(palette);
         option->setCursor(Qt::ArrowCursor);
         keepPresses(option);
         m_optionGroup->addButton(option, int(i));
@@ -328,7 +332,7 @@ void MainWindow::buildControls()
     m_command8 = new StepButton(kCommand8Caption, this);
     m_command8->setObjectName(QStringLiteral("Command8"));
     m_command8->setGeometry(kCommand8);
-    setFaceColour(m_command8, QColor(kCommand8Back), ButtonEdge::Raised, false);
+    setFaceColour(m_command8, QColor(kCommand8Back), ButtonEdge::Raised);
     m_command8Font = layoutFont(kCommand8Font);
     fitCaption(m_command8, m_command8Font);
     m_command8->setCursor(Qt::ArrowCursor);

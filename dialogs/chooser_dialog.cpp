@@ -113,7 +113,7 @@ ChooserDialog::ChooserDialog(InputChannel &channel, std::function<void()> armQue
     m_command1->setAccessibleName(kCommand1Caption);
     m_command1->setGeometry(kCommand1);
     m_command1->setAutoDefault(false);
-    setFaceColour(m_command1, kCommand1Face, ButtonEdge::Outset, true);
+    setFaceColour(m_command1, kCommand1Face, ButtonEdge::Outset);
     fitCaption(m_command1, layoutFont(kCommand1Font));
 
     setTabOrder(m_dir1, m_drive1);
