@@ -29,6 +29,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPolygon>
 #include <QPushButton>
 #include <QRadioButton>
@@ -170,9 +171,13 @@ void keepPresses(QWidget *control)
     control->setAttribute(Qt::WA_NoMousePropagation);
 }
 
-// Hands the focus back to the main window when another window of the program goes while it is
-// active (the chooser, the result window, the options dialog, the About box, the print dialog):
-// no window manager brings a tool window forward by itself, nor can Alt+Tab reach it.
+// Hands the focus on when a window of the program goes while it is active: no window manager
+// brings a tool window forward by itself, nor can Alt+Tab reach it, and with none at all nothing
+// would have the focus. It goes to the window the one that went belonged to (the editor after
+// its file dialogs and questions, the main window after the print dialog), else to the window of
+// the program that was active before it, as a window manager's focus order has it, and to the
+// main window when no other is left: the main window never rises over the window the user works
+// in.
 class FocusReturn : public QObject {
 public:
     explicit FocusReturn(QWidget *mainWindow) : QObject(mainWindow), m_mainWindow(mainWindow) {}
@@ -180,24 +185,58 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (!watched->isWidgetType())
+            return false;
+        auto *window = static_cast<QWidget *>(watched);
+        if (!window->isWindow() || !takesFocus(window))
+            return false;
+        if (event->type() == QEvent::WindowActivate) {
+            m_lastActive.removeIf([window](const QPointer<QWidget> &seen) {
+                return seen.isNull() || seen == window;
+            });
+            m_lastActive.append(window);
+            return false;
+        }
         // A window manager's own close (Alt+F4 under openbox) takes the focus away by its grab
         // before the window goes, so a window that goes while none is active counts as well.
-        // Tooltips and menus never had the focus.
-        if (event->type() != QEvent::Hide || watched == m_mainWindow || !watched->isWidgetType() ||
-            !m_mainWindow->isVisible())
-            return false;
-        const auto *window = static_cast<QWidget *>(watched);
-        const Qt::WindowType type = window->windowType();
-        if (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool)
+        if (event->type() != QEvent::Hide || window == m_mainWindow || !m_mainWindow->isVisible())
             return false;
         const QWidget *active = QApplication::activeWindow();
-        if (!active || active == window)
-            m_mainWindow->activateWindow();
+        if (active && active != window)
+            return false;
+        if (QWidget *next = successor(window))
+            next->activateWindow();
         return false;
     }
 
 private:
+    // Tooltips and menus never had the focus.
+    static bool takesFocus(const QWidget *window)
+    {
+        const Qt::WindowType type = window->windowType();
+        return type == Qt::Window || type == Qt::Dialog || type == Qt::Tool;
+    }
+
+    static bool canTakeFocus(const QWidget *window, const QWidget *going)
+    {
+        return window && window != going && window->isVisible() && !window->isMinimized() &&
+               !isClosedForGood(window);
+    }
+
+    QWidget *successor(const QWidget *going)
+    {
+        if (QWidget *owner = going->parentWidget(); owner && canTakeFocus(owner->window(), going))
+            return owner->window();
+        for (auto it = m_lastActive.crbegin(); it != m_lastActive.crend(); ++it) {
+            if (QWidget *candidate = it->data(); canTakeFocus(candidate, going))
+                return candidate;
+        }
+        return m_mainWindow;
+    }
+
     QWidget *m_mainWindow;
+    // The program's windows in the order they were last active, the latest last.
+    QList<QPointer<QWidget>> m_lastActive;
 };
 
 } // namespace
