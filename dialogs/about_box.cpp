@@ -89,7 +89,7 @@ AboutBox::AboutBox()
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     hideFromTaskbar(this);
-    setGeometry(kClientArea);
+    placeAsDesigned(this, kClientArea);
     setFixedSize(kClientArea.size());
 
     auto *cmdOK = new QPushButton(kCmdOKCaption, this);

@@ -105,14 +105,19 @@ FaceStyle *faceStyle()
 
 } // namespace
 
-void setFaceColour(QPushButton *button, const QColor &face, ButtonEdge edge, bool blackText)
+void setFaceColour(QPushButton *button, const QColor &face, ButtonEdge edge, const QColor &text)
 {
     // Most widget styles draw buttons from their own pictures and ignore the palette's button
     // colour; the proxy paints the face from it under any of them.
     QPalette palette = button->palette();
     palette.setColor(QPalette::Button, face);
-    if (blackText)
-        palette.setColor(QPalette::ButtonText, Qt::black);
+    palette.setColor(QPalette::ButtonText, text);
+    // Four tenths of the way to the face: told apart from the enabled caption, yet legible.
+    constexpr qreal kDisabledShade = 0.4;
+    const auto mix = [](int from, int to) { return int(from + (to - from) * kDisabledShade); };
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText,
+                     QColor(mix(text.red(), face.red()), mix(text.green(), face.green()),
+                            mix(text.blue(), face.blue())));
     button->setPalette(palette);
     button->setProperty(kEdgeProperty, int(edge));
     button->setStyle(faceStyle());

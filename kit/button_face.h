@@ -17,9 +17,11 @@ enum class ButtonEdge {
 
 // A button in the graphical style: its face takes its fixed colour under any widget style.
 // The colour lives in the button's palette and a shared proxy of the application's style paints
-// it, which costs nothing at start, unlike a style sheet. With `blackText` the caption is black
-// in every state, whatever the desktop theme.
-void setFaceColour(QPushButton *button, const QColor &face, ButtonEdge edge, bool blackText);
+// it, which costs nothing at start, unlike a style sheet. The caption is fixed with the face, in
+// `text`, whatever the desktop theme (a dark one would put light text on a light face); disabled,
+// in a shade between the two that still reads at 4.5:1 on the faces the windows use.
+void setFaceColour(QPushButton *button, const QColor &face, ButtonEdge edge,
+                   const QColor &text = Qt::black);
 
 // Whether `widget` is a button whose face setFaceColour() paints (its edge marks the focus).
 bool hasFaceColour(const QWidget *widget);

@@ -8,12 +8,14 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFocusFrame>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 
 #ifdef ORMIK_HAVE_XCB
 #include "x11_calls.h"
@@ -115,6 +117,38 @@ void setUpWindow(QWidget *window, const QString &name, const QString &caption,
     setColours(window, back);
     window->setFont(layoutFont(kDialogFont));
     markFocus(window);
+}
+
+QRect placedInside(const QRect &designed, const QRect &visible, const QRect &available)
+{
+    QRect shown = visible.translated(designed.topLeft());
+    if (shown.right() > available.right())
+        shown.moveRight(available.right());
+    if (shown.bottom() > available.bottom())
+        shown.moveBottom(available.bottom());
+    if (shown.left() < available.left())
+        shown.moveLeft(available.left());
+    if (shown.top() < available.top())
+        shown.moveTop(available.top());
+    return designed.translated(shown.topLeft() - visible.topLeft() - designed.topLeft());
+}
+
+void placeAsDesigned(QWidget *window, const QRect &designed, const QRect &visible)
+{
+    const QScreen *screen = QGuiApplication::screenAt(designed.topLeft());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    QRect part = visible.isEmpty() ? QRect(QPoint(0, 0), designed.size()) : visible;
+    if (window->isWindow() && window->testAttribute(Qt::WA_WState_Created)) {
+        const QRect frame = window->frameGeometry();
+        const QRect inner = window->geometry();
+        part = part.united(QRect(QPoint(0, 0), designed.size())
+                               .adjusted(frame.left() - inner.left(), frame.top() - inner.top(),
+                                         frame.right() - inner.right(),
+                                         frame.bottom() - inner.bottom()));
+    }
+    window->setGeometry(screen ? placedInside(designed, part, screen->availableGeometry())
+                               : designed);
 }
 
 #ifdef ORMIK_HAVE_XCB

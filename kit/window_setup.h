@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QPixmap>
+#include <QRect>
 #include <QString>
 
 class QPushButton;
@@ -47,5 +48,17 @@ void hideFromTaskbar(QWidget *window);
 // other picture, so this is also where the compiled-in pictures are made available.
 void setUpWindow(QWidget *window, const QString &name, const QString &caption,
                  const QString &largeIcon, const QString &smallIcon, const QColor &back);
+
+// Where a window designed at `designed` (on the screen) stands on a screen whose available area
+// is `available`: moved the least needed for its `visible` part (in the window's own
+// coordinates) to lie inside, and where that part is larger than the area, with its top left
+// corner in view, where a window's title and first controls are. Elsewhere it stays where it
+// was designed to stand.
+QRect placedInside(const QRect &designed, const QRect &visible, const QRect &available);
+
+// Gives a top-level window its designed place on the screen that holds it, moved as
+// placedInside() says; `visible` is the part that shows (the outline of a shaped window), the
+// whole window when empty. A frame the window manager gave the window before counts too.
+void placeAsDesigned(QWidget *window, const QRect &designed, const QRect &visible = {});
 
 } // namespace ormik
