@@ -66,12 +66,13 @@ display=":$(head -n 1 "$work/display")"
 # button on the tab; for the baseline, which stands in the same place in the same colour, its
 # background at the same pixel. The editor stands at (0, 0) on a screen without a window
 # manager, over the main window: its painted window is the selected first question in its list
-# and its grey beside the menus; its findings are the red of the first finding's error icon (a
-# new test has empty verdicts). --dump of the probe shows the screens they were read from.
+# and its grey beside the menus. Its findings are the pure red of an error icon (a new test has
+# empty verdicts), which nothing right of the main window's title button has; where the list
+# stands depends on the fonts, so one run finds the pixel first. --dump of the probe shows the
+# screens they were read from.
 ormik_probes="481:581=ffe0c0,351:543=ffc0ff,631:253=ff0000"
 baseline_probes="481:581=ffe0c0"
 editor_probes="50:53=308cc6,600:20=efefef"
-findings_probes="840:384=ff0000"
 
 # Both kinds of runtime folder, where this machine has them.
 runtimes=""
@@ -93,6 +94,12 @@ fi
 # fresh one.
 mkdir -m 700 "$work/session"
 cd "$top/examples"
+findings_probes="$(XDG_RUNTIME_DIR="$work/session" DISPLAY="$display" dbus-run-session -- \
+    "$build/bench/ormik_bench_startup" --locate editor ff0000 600:0:680:1024 \
+    editor "$build/ormik" "$editor_probes" --with editor --edit 2>"$work/locate")" || {
+    cat "$work/locate" >&2
+    exit 1
+}
 XDG_RUNTIME_DIR="$work/session" DISPLAY="$display" dbus-run-session -- \
     "$build/bench/ormik_bench_startup" --runs "$runs" --summary "$work/figures" $runtimes \
     ormik "$build/ormik" "$ormik_probes" \

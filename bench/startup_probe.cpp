@@ -18,6 +18,7 @@
 //   startup_probe [--runs N] [--warmup N] [--summary FILE] [--dump DIR] [--runtime NAME=FOLDER]...
 //                 NAME PROGRAM X:Y=RRGGBB[,X:Y=RRGGBB...] [NAME PROGRAM PROBES ...]
 //                 [--with NAME ARG]... [--then NAME OF X:Y=RRGGBB[,...]]... [--anchor NAME]
+//                 [--locate NAME RRGGBB LEFT:TOP:WIDTH:HEIGHT]
 // The programs and runtime folders run alternately, one warm-up run each first (font caches, the
 // accessibility bus). Every program is compared against the anchor (the last program given,
 // unless --anchor names another) in each runtime folder, by the median of the ratios of the two
@@ -25,7 +26,9 @@
 // moment NAME of program OF's runs, when its other probes show too (the editor's findings after
 // its window): it is timed from the same start and compared as a program of its own. --dump
 // writes a PPM of the screen at each moment of each program's last run, to check the probes
-// against.
+// against. --locate measures nothing: it runs program NAME once and, once its moments have shown,
+// prints the first pixel of the colour to show in the rectangle as a probe (X:Y=RRGGBB), for a
+// moment whose place depends on fonts and layout.
 
 #include "peak_memory.h"
 
@@ -101,8 +104,16 @@ struct Run {
     long peakKib = 0;
 };
 
+// The program being run, ended with the probe: left behind, it would keep the screen and whatever
+// waits on its output.
+pid_t running = 0;
+
 [[noreturn]] void fail(const std::string &message)
 {
+    if (running > 0) {
+        ::kill(running, SIGKILL);
+        ::waitpid(running, nullptr, 0);
+    }
     std::fprintf(stderr, "startup_probe: %s\n", message.c_str());
     std::exit(1);
 }
@@ -171,6 +182,31 @@ public:
             all = all && rgb == probes[i].rgb;
         }
         return all;
+    }
+
+    // The first pixel of colour `rgb` in a rectangle of the screen, row by row, if any.
+    std::optional<Probe> find(std::uint32_t rgb, const Probe &topLeft, int width, int height)
+    {
+        const std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
+            xcb_get_image_reply(m_connection,
+                                xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root,
+                                              std::int16_t(topLeft.x), std::int16_t(topLeft.y),
+                                              std::uint16_t(width), std::uint16_t(height), ~0u),
+                                nullptr),
+            &std::free);
+        if (!reply)
+            fail("GetImage failed; is the rectangle on the screen?");
+        const std::uint8_t *bgrx = xcb_get_image_data(reply.get());
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t *pixel = bgrx + 4 * (y * width + x);
+                const std::uint32_t found = std::uint32_t(pixel[2]) << 16 |
+                                            std::uint32_t(pixel[1]) << 8 | std::uint32_t(pixel[0]);
+                if (found == rgb)
+                    return Probe{topLeft.x + x, topLeft.y + y, rgb};
+            }
+        }
+        return std::nullopt;
     }
 
     // The whole screen as a binary PPM.
@@ -272,10 +308,20 @@ std::string fileSystemOf(const std::string &folder)
     }
 }
 
+// A colour to look for in a rectangle once a run's moments have shown (--locate).
+struct Search {
+    std::uint32_t rgb = 0;
+    Probe topLeft;
+    int width = 0;
+    int height = 0;
+    std::optional<Probe> found;
+};
+
 // One run of `program`, a Run for each of its moments. Each moment's screen goes to
 // `dumpDir`/MOMENT`dumpSuffix`.ppm when `dumpDir` is given.
 std::vector<Run> runOnce(Screen &screen, const Program &program, const RuntimeParent &parent,
-                         const std::string &dumpDir, const std::string &dumpSuffix)
+                         const std::string &dumpDir, const std::string &dumpSuffix,
+                         Search *search = nullptr)
 {
     const std::string &name = program.moments.front().name;
     for (const Moment &moment : program.moments) {
@@ -314,6 +360,7 @@ std::vector<Run> runOnce(Screen &screen, const Program &program, const RuntimePa
     if (const int error =
             ::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), envp.data()))
         fail("cannot start " + program.path + ": " + std::strerror(error));
+    running = pid;
 
     std::vector<Run> runs;
     // A later moment also waits for the probes of the first paint, so that it cannot be taken
@@ -332,22 +379,29 @@ std::vector<Run> runOnce(Screen &screen, const Program &program, const RuntimePa
                 break;
             }
             int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid)
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                running = 0;
                 fail(name + " ended before " + moment.name + " showed");
-            if (polled - start > kGiveUp) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, nullptr, 0);
-                fail(moment.name + " did not show in 20 s");
             }
+            if (polled - start > kGiveUp)
+                fail(moment.name + " did not show in 20 s");
             std::this_thread::sleep_for(kPollInterval);
         }
         if (!dumpDir.empty())
             screen.dump(dumpDir + '/' + moment.name + dumpSuffix + ".ppm");
         runs.push_back(run);
     }
+    // Looked for less often than the probes: the run is not timed any more.
+    while (search && !search->found) {
+        search->found = screen.find(search->rgb, search->topLeft, search->width, search->height);
+        if (Clock::now() - start > kGiveUp)
+            fail("no pixel of the colour looked for showed in 20 s");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
+    running = 0;
     removeTree(runtime);
     // The server takes the window down once it sees the connection close; the next run must
     // start on a clear screen.
@@ -387,6 +441,8 @@ int main(int argc, char *argv[])
     std::string summaryPath;
     std::string dumpDir;
     std::string anchorName;
+    std::string locateName;
+    Search search;
     std::vector<RuntimeParent> parents;
     std::vector<Program> programs;
     const auto programNamed = [&programs](const std::string &name) -> Program & {
@@ -413,6 +469,17 @@ int main(int argc, char *argv[])
             summaryPath = argv[++i];
         } else if (arg == "--dump" && hasValue) {
             dumpDir = argv[++i];
+        } else if (arg == "--locate" && i + 3 < argc) {
+            locateName = argv[i + 1];
+            unsigned rgb = 0;
+            char tail = 0;
+            if (std::sscanf(argv[i + 2], "%6x%c", &rgb, &tail) != 1 ||
+                std::sscanf(argv[i + 3], "%d:%d:%d:%d%c", &search.topLeft.x, &search.topLeft.y,
+                            &search.width, &search.height, &tail) != 4 ||
+                search.width < 1 || search.height < 1)
+                fail("--locate wants NAME RRGGBB LEFT:TOP:WIDTH:HEIGHT");
+            search.rgb = rgb;
+            i += 3;
         } else if (arg == "--anchor" && hasValue) {
             anchorName = argv[++i];
         } else if (arg == "--with" && i + 2 < argc) {
@@ -449,10 +516,13 @@ int main(int argc, char *argv[])
         const char *tmpdir = std::getenv("TMPDIR");
         parents.push_back({"", tmpdir && *tmpdir ? tmpdir : "/tmp"});
     }
-    for (const RuntimeParent &parent : parents)
+    for (const RuntimeParent &parent : parents) {
+        if (!locateName.empty())
+            break;
         std::printf("runtime folders%s%s in %s (%s)\n", parent.name.empty() ? "" : " ",
                     parent.name.c_str(), parent.folder.c_str(),
                     fileSystemOf(parent.folder).c_str());
+    }
     for (Program &program : programs) {
         for (Moment &moment : program.moments)
             moment.series.resize(parents.size());
@@ -463,6 +533,11 @@ int main(int argc, char *argv[])
                                     : &programNamed(anchorName).moments.front();
 
     Screen screen;
+    if (!locateName.empty()) {
+        runOnce(screen, programNamed(locateName), parents.front(), dumpDir, "", &search);
+        std::printf("%d:%d=%06x\n", search.found->x, search.found->y, unsigned(search.rgb));
+        return 0;
+    }
     for (int round = 0; round < warmup + runs; ++round) {
         // Every other round runs the programs in reverse order, so that none always follows
         // another's teardown; the runtime folders take turns the same way.
