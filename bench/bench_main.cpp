@@ -66,6 +66,7 @@ int main(int argc, char **argv)
 
     const auto reader = reporter.figures.find("BM_Reader");
     const auto values = reporter.figures.find("BM_ReaderValues");
+    const auto wholeValues = reporter.figures.find("BM_ReaderWholeValues");
     const auto baseline = reporter.figures.find("BM_MemchrLines");
     const auto step = reporter.figures.find("BM_Step");
     const auto end = reporter.figures.end();
@@ -85,9 +86,17 @@ int main(int argc, char **argv)
                 << "reader_ratio=" << r / b << "\n";
         if (values != end) {
             const double v = values->second.bytesPerSecond;
-            std::printf("reader, fields taken as values, %.0f MB/s, ratio %.3f\n", v / 1e6, v / b);
+            std::printf("reader, fields taken as the runner takes them, %.0f MB/s, ratio %.3f\n",
+                        v / 1e6, v / b);
             summary << "reader_values_bytes_per_second=" << v << "\n"
                     << "reader_values_ratio=" << v / b << "\n";
+        }
+        if (wholeValues != end) {
+            const double w = wholeValues->second.bytesPerSecond;
+            std::printf("reader, every field a whole value, %.0f MB/s, ratio %.3f\n", w / 1e6,
+                        w / b);
+            summary << "reader_whole_values_bytes_per_second=" << w << "\n"
+                    << "reader_whole_values_ratio=" << w / b << "\n";
         }
     }
     if (step != end) {

@@ -48,6 +48,20 @@ Q_ALWAYS_INLINE void takeValues(const ormik::TestRecord &record)
     }
 }
 
+// Every field as a whole value, the numbers too, each of which then builds a string of its text:
+// the way the runner took them before it read numbers from the record.
+Q_ALWAYS_INLINE void takeWholeValues(const ormik::TestRecord &record)
+{
+    for (const int text : {1, 2, 4, 6}) {
+        QString shown = record.field(text).text();
+        benchmark::DoNotOptimize(shown);
+    }
+    for (const int number : {3, 5, 7}) {
+        ormik::Decimal points = record.field(number).number();
+        benchmark::DoNotOptimize(points);
+    }
+}
+
 // Every record of the 64 MB buffer through the channel, every field taken by `take`.
 template <void (*take)(const ormik::TestRecord &)> void readAll(benchmark::State &state)
 {
@@ -84,6 +98,12 @@ void BM_ReaderValues(benchmark::State &state)
     readAll<takeValues>(state);
 }
 BENCHMARK(BM_ReaderValues)->Unit(benchmark::kMillisecond);
+
+void BM_ReaderWholeValues(benchmark::State &state)
+{
+    readAll<takeWholeValues>(state);
+}
+BENCHMARK(BM_ReaderWholeValues)->Unit(benchmark::kMillisecond);
 
 void BM_MemchrLines(benchmark::State &state)
 {
