@@ -100,6 +100,10 @@ protected:
 
 private:
     void buildControls();
+    void buildToolStrip();
+    void buildTextArea();
+    void buildOptions();
+    void buildStepButton();
     void setUpKeyboard();
     // Moves to the option above (-1) or below (+1) and selects it; nothing at the group's ends.
     void pickNeighbourOption(QRadioButton *option, int direction);
