@@ -422,6 +422,11 @@ bool MainWindow::Form_Load(const std::function<bool()> &handOver)
 {
     // The mask is in device-independent pixels, so it scales with the display as the controls do.
     setMask(outline());
+    return claimOnlyCopy(handOver);
+}
+
+bool MainWindow::claimOnlyCopy(const std::function<bool()> &handOver)
+{
     if (m_guard.acquire() != SingleInstanceGuard::Result::HeldByAnotherCopy)
         return true;
     if (handOver && handOver())
@@ -578,6 +583,11 @@ void MainWindow::Command6_Click()
 }
 
 void MainWindow::Command7_Click()
+{
+    endProgram();
+}
+
+void MainWindow::endProgram()
 {
     if (!closeEditor())
         return;
