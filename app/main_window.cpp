@@ -59,6 +59,8 @@ constexpr QRgb kCommand1Back = qRgb(255, 0, 0);
 const auto kCommand1Caption = QStringLiteral(ORMIK_PRODUCT_NAME);
 const auto kCommand1ToolTip = QStringLiteral("ОРМИК версии 2.0");
 constexpr FontChoice kCommand1Font{u"Times New Roman", 36, true};
+// Between the title and the outline that cuts the button, in pixels.
+constexpr int kTitleClearance = 2;
 
 // Label2, the tool strip behind the six tool buttons.
 constexpr QRect kLabel2 = twipsRect(2280, 3240, 5775, 615);
@@ -276,6 +278,7 @@ MainWindow::MainWindow(QWidget *parent)
     setUpKeyboard();
     qApp->installEventFilter(new FocusReturn(this));
     markFocus(this);
+    wrapLongToolTips();
     setText(kStartNotice);
     hideFromTaskbar(this);
 }
@@ -303,7 +306,18 @@ void MainWindow::buildControls()
     m_command1->setToolTip(kCommand1ToolTip);
     m_command1->setGeometry(kCommand1);
     setFaceColour(m_command1, QColor(kCommand1Back), ButtonEdge::Raised);
-    fitCaption(m_command1, layoutFont(kCommand1Font));
+    // The outline cuts the button to the tab, and the caption stands centred in the button:
+    // it is fitted to the part of the tab that lies as far left of the centre as right of it,
+    // clear of the outline by the width of an edge.
+    const QRect shown = (outline() & kCommand1).boundingRect().translated(-kCommand1.topLeft());
+    // Its own edge lies outside the tab: the focus shows round the tab instead.
+    setShownPart(m_command1, shown);
+    const QRect tab =
+        shown.adjusted(kTitleClearance, kTitleClearance, -kTitleClearance, -kTitleClearance);
+    const int centre = kCommand1.width() / 2;
+    const int half = std::min(centre - tab.left(), tab.right() + 1 - centre);
+    fitCaption(m_command1, layoutFont(kCommand1Font),
+               captionRect(m_command1) & QRect(centre - half, tab.top(), 2 * half, tab.height()));
     m_command1->setCursor(Qt::ArrowCursor);
     keepPresses(m_command1);
     connect(m_command1, &QPushButton::clicked, this, &MainWindow::Command1_Click);
