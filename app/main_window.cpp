@@ -281,6 +281,7 @@ MainWindow::MainWindow(QWidget *parent)
     wrapLongToolTips();
     setText(kStartNotice);
     hideFromTaskbar(this);
+    keepPlaceKnown(this);
 }
 
 MainWindow::~MainWindow()

@@ -43,6 +43,12 @@ void markFocus(QWidget *window);
 // call.
 void wrapLongToolTips();
 
+// Keeps Qt's idea of where a top-level window stands equal to X's from its first paint on. A
+// window manager that reparents the window (openbox) lets Qt learn its place in a race, which Qt
+// loses now and then: it then takes the window for standing at 0,0 until it moves, and so does
+// every screen reader or magnifier that asks where a control is. Elsewhere it does nothing.
+void keepPlaceKnown(QWidget *window);
+
 // Adds _NET_WM_STATE_SKIP_TASKBAR to a top-level window that is not shown yet: no taskbar entry
 // on X11. Qt::Tool alone marks the window as a utility window, which some taskbars still list;
 // Qt keeps the added state when it sets the window's state at mapping. Elsewhere it does nothing.
