@@ -15,6 +15,7 @@
 #include "twips.h"
 #include "window_fonts.h"
 #include "window_manager.h"
+#include "window_places.h"
 #include "window_setup.h"
 
 #include <QApplication>
