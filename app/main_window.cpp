@@ -15,6 +15,7 @@
 #include "twips.h"
 #include "window_fonts.h"
 #include "window_manager.h"
+#include "window_places.h"
 #include "window_setup.h"
 
 #include <QApplication>
@@ -59,7 +60,9 @@ constexpr QRgb kCommand1Back = qRgb(255, 0, 0);
 const auto kCommand1Caption = QStringLiteral(ORMIK_PRODUCT_NAME);
 const auto kCommand1ToolTip = QStringLiteral("ОРМИК версии 2.0");
 constexpr FontChoice kCommand1Font{u"Times New Roman", 36, true};
-// The size the title fits its button at, found by fitCaption: taken as it is when it still fits,
+// Between the title and the outline that cuts the button, in pixels.
+constexpr int kTitleClearance = 2;
+// The size the title fits its room at, found by fitCaption: taken as it is when it still fits,
 // it spares the start the sizes tried above it.
 constexpr qreal kCommand1FittedPoints = 34;
 
@@ -279,8 +282,10 @@ MainWindow::MainWindow(QWidget *parent)
     setUpKeyboard();
     qApp->installEventFilter(new FocusReturn(this));
     markFocus(this);
+    wrapLongToolTips();
     setText(kStartNotice);
     hideFromTaskbar(this);
+    keepPlaceKnown(this);
 }
 
 MainWindow::~MainWindow()
@@ -321,7 +326,19 @@ void MainWindow::buildToolStrip()
     m_command1->setToolTip(kCommand1ToolTip);
     m_command1->setGeometry(kCommand1);
     setFaceColour(m_command1, QColor(kCommand1Back), ButtonEdge::Raised);
-    fitCaption(m_command1, layoutFont(kCommand1Font), kCommand1FittedPoints);
+    // The outline cuts the button to the tab, and the caption stands centred in the button:
+    // it is fitted to the part of the tab that lies as far left of the centre as right of it,
+    // clear of the outline by the width of an edge.
+    const QRect shown = (outline() & kCommand1).boundingRect().translated(-kCommand1.topLeft());
+    // Its own edge lies outside the tab: the focus shows round the tab instead.
+    setShownPart(m_command1, shown);
+    const QRect tab =
+        shown.adjusted(kTitleClearance, kTitleClearance, -kTitleClearance, -kTitleClearance);
+    const int centre = kCommand1.width() / 2;
+    const int half = std::min(centre - tab.left(), tab.right() + 1 - centre);
+    fitCaption(m_command1, layoutFont(kCommand1Font),
+               captionRect(m_command1) & QRect(centre - half, tab.top(), 2 * half, tab.height()),
+               kCommand1FittedPoints);
     m_command1->setCursor(Qt::ArrowCursor);
     keepPresses(m_command1);
     connect(m_command1, &QPushButton::clicked, this, &MainWindow::Command1_Click);

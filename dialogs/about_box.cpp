@@ -5,6 +5,7 @@
 #include "ormik_config.h"
 #include "twips.h"
 #include "window_fonts.h"
+#include "window_places.h"
 #include "window_setup.h"
 
 #include <QEvent>

@@ -9,6 +9,7 @@
 #include "input_channel.h"
 #include "twips.h"
 #include "window_fonts.h"
+#include "window_places.h"
 #include "window_setup.h"
 
 #include <QComboBox>

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QColor>
+#include <QRect>
 
 class QPushButton;
 class QWidget;
@@ -22,6 +23,10 @@ enum class ButtonEdge {
 // in a shade between the two that still reads at 4.5:1 on the faces the windows use.
 void setFaceColour(QPushButton *button, const QColor &face, ButtonEdge edge,
                    const QColor &text = Qt::black);
+
+// Where only `shown` of a coloured button shows (in its own coordinates; a window's outline cuts
+// the rest away), its focus edge stands round that part too, or the focus could not be seen.
+void setShownPart(QPushButton *button, const QRect &shown);
 
 // Whether `widget` is a button whose face setFaceColour() paints (its edge marks the focus).
 bool hasFaceColour(const QWidget *widget);

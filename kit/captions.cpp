@@ -98,18 +98,21 @@ QFont fittedFont(const QString &text, QFont font, const QRect &room, bool wrap)
 
 bool fitCaption(QAbstractButton *control, const QFont &font)
 {
-    const QRect room = captionRect(control);
+    return fitCaption(control, font, captionRect(control));
+}
+
+bool fitCaption(QAbstractButton *control, const QFont &font, const QRect &room)
+{
     control->setFont(fittedFont(control->text(), font, room, false));
     return captionFits(control->text(), control->font(), room, false);
 }
 
-bool fitCaption(QAbstractButton *control, const QFont &font, qreal knownPoints)
+bool fitCaption(QAbstractButton *control, const QFont &font, const QRect &room, qreal knownPoints)
 {
     QFont known = font;
     known.setPointSizeF(knownPoints);
-    if (knownPoints >= font.pointSizeF() ||
-        !captionFits(control->text(), known, captionRect(control), false))
-        return fitCaption(control, font);
+    if (knownPoints >= font.pointSizeF() || !captionFits(control->text(), known, room, false))
+        return fitCaption(control, font, room);
     control->setFont(known);
     return true;
 }

@@ -20,12 +20,15 @@ inline constexpr qreal kSmallestCaptionPoints = 6;
 // whether the caption is whole; only one too long even at the smallest size is not.
 bool fitCaption(QAbstractButton *control, const QFont &font);
 bool fitCaption(QLabel *control, const QFont &font);
-// The same where the size the caption fits at was found before (`knownPoints`, below the size of
-// `font`): when the caption is whole at it, it is taken without trying the sizes in between,
-// each of which costs a font engine at start. Where it is not (other fonts than those it was
-// found with), the sizes are searched as above. A test that holds every caption at the largest
-// size that is whole keeps the known size honest.
-bool fitCaption(QAbstractButton *control, const QFont &font, qreal knownPoints);
+// The same within `room` (in the control's coordinates) where less of the control shows than
+// its style gives the caption: a button cut by its window's outline, say.
+bool fitCaption(QAbstractButton *control, const QFont &font, const QRect &room);
+// The same where the size the caption fits `room` at was found before (`knownPoints`, below the
+// size of `font`): when the caption is whole at it, it is taken without trying the sizes in
+// between, each of which costs a font engine at start. Where it is not (other fonts than those
+// it was found with), the sizes are searched as above. A test that holds every caption at the
+// largest size that is whole keeps the known size honest.
+bool fitCaption(QAbstractButton *control, const QFont &font, const QRect &room, qreal knownPoints);
 
 // The room a control's caption is drawn in, as its widget style lays the control out.
 QRect captionRect(const QWidget *control);

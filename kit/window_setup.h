@@ -3,7 +3,6 @@
 
 #include <QColor>
 #include <QPixmap>
-#include <QRect>
 #include <QString>
 
 class QPushButton;
@@ -37,6 +36,12 @@ QPixmap picture(const QString &resource);
 // buttons' black edge, the answer options' dotted frame).
 void markFocus(QWidget *window);
 
+// A plain tooltip wider than a reader's line (a long answer, a long file name) is shown wrapped
+// at a readable width rather than as one line that may run past the screen; the tooltip itself,
+// which screen readers read, stays plain. For every window of the program; cheap after the first
+// call.
+void wrapLongToolTips();
+
 // Adds _NET_WM_STATE_SKIP_TASKBAR to a top-level window that is not shown yet: no taskbar entry
 // on X11. Qt::Tool alone marks the window as a utility window, which some taskbars still list;
 // Qt keeps the added state when it sets the window's state at mapping. Elsewhere it does nothing.
@@ -48,17 +53,5 @@ void hideFromTaskbar(QWidget *window);
 // other picture, so this is also where the compiled-in pictures are made available.
 void setUpWindow(QWidget *window, const QString &name, const QString &caption,
                  const QString &largeIcon, const QString &smallIcon, const QColor &back);
-
-// Where a window designed at `designed` (on the screen) stands on a screen whose available area
-// is `available`: moved the least needed for its `visible` part (in the window's own
-// coordinates) to lie inside, and where that part is larger than the area, with its top left
-// corner in view, where a window's title and first controls are. Elsewhere it stays where it
-// was designed to stand.
-QRect placedInside(const QRect &designed, const QRect &visible, const QRect &available);
-
-// Gives a top-level window its designed place on the screen that holds it, moved as
-// placedInside() says; `visible` is the part that shows (the outline of a shaped window), the
-// whole window when empty. A frame the window manager gave the window before counts too.
-void placeAsDesigned(QWidget *window, const QRect &designed, const QRect &visible = {});
 
 } // namespace ormik

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The main window never rises over the window the user works in: after the editor's file
-dialogs are cancelled, the editor is active and on top under openbox, and its own keys (F5,
-«Пройти тест») reach it rather than the main window."""
+dialogs and its question about unsaved changes are cancelled, the editor is active and on top
+under openbox, and its own keys (F5, «Пройти тест») reach it rather than the main window."""
 
 import os
 import sys
@@ -16,11 +16,13 @@ from harness import check, stays, wait_for  # noqa: E402
 COMMAND5 = places.twips_centre(3360, 3240, 615, 615)
 EDITOR_TITLE = "Создание теста — Новый тест"
 
-# The editor's menu action, its keys, and the title of the dialog it opens. A new test has no
-# file yet: Ctrl+S saves it as «Сохранить как…» does (Ctrl+Shift+S is not bound on every desktop).
+# The editor's dialog, the keys typed before (a change to the test), the keys that open it, and
+# its title. A new test has no file yet: Ctrl+S saves it as «Сохранить как…» does (Ctrl+Shift+S
+# is not bound on every desktop). With a change unsaved, «Открыть…» first asks about it.
 DIALOGS = [
-    ("«Сохранить как…»", "ctrl+s", "Сохранить тест"),
-    ("«Открыть…»", "ctrl+o", "Открыть тест"),
+    ("«Сохранить как…»", [], "ctrl+s", "Сохранить тест"),
+    ("«Открыть…»", [], "ctrl+o", "Открыть тест"),
+    ("«Сохранить изменения?»", ["x"], "ctrl+o", "Создание теста"),
 ]
 
 
@@ -47,11 +49,17 @@ def dialogs_give_the_editor_back(program, examples):
     with sessions.Session(program, window_manager=True, name="focus") as session:
         process = session.start_program(cwd=examples)
         main = session.wait_main_window(process)
-        for what, keys, title in DIALOGS:
+        editor = None
+        for what, change, keys, title in DIALOGS:
             session.click(main, *COMMAND5)
-            editor = session.wait_window(EDITOR_TITLE, pid=process.pid)
+            editor = editor or session.wait_window(EDITOR_TITLE, pid=process.pid)
             wait_for("the editor active and in front of the main window",
                      lambda: _editor_in_front(session, editor, main), timeout=10)
+            if change:
+                before = session.title(editor)
+                session.x(["xdotool", "key", *change])
+                wait_for("the editor's title to show the change",
+                         lambda: session.title(editor) != before, timeout=10)
             session.x(["xdotool", "key", keys])
             dialog = session.wait_window(title, pid=process.pid)
             wait_for(f"{what} to have the focus", lambda: _active(session) == dialog, timeout=10)

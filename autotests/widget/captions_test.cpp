@@ -240,7 +240,18 @@ void CaptionsTest::everyCaptionIsWhole()
     // The room the style gives the caption, as the program measures it: the size it fits must be
     // the largest for that very room, and any other reckoning of the button's frame would be off
     // by a pixel or two, enough to turn "a quarter point more would cut" false.
-    const QRect room = captionRect(widget);
+    QRect room = captionRect(widget);
+    if (window == u"Form1" && control == u"Command1") {
+        // The outline cuts the title button to the tab; its caption, centred in the button,
+        // must stand whole in what shows of it, two pixels (an edge) clear of the outline.
+        const QRect tab = (MainWindow::outline() & widget->geometry())
+                              .boundingRect()
+                              .adjusted(2, 2, -2, -2)
+                              .translated(-widget->pos());
+        const int centre = widget->width() / 2;
+        const int half = std::min(centre - tab.left(), tab.right() + 1 - centre);
+        room &= QRect(centre - half, tab.top(), 2 * half, tab.height());
+    }
     const QString wrongRoom = howRoomIsWrong(widget, room);
     QVERIFY2(wrongRoom.isEmpty(), qPrintable(wrongRoom));
     const QString cut = howCut(captionOf(widget), widget->font(), room, wraps(widget));
@@ -347,7 +358,7 @@ void CaptionsTest::knownSize()
     const qreal searched = button->font().pointSizeF();
     QVERIFY2(searched < 30, qPrintable(QString::number(searched)));
 
-    QVERIFY(fitCaption(button, design, searched + knownAbove));
+    QVERIFY(fitCaption(button, design, captionRect(button), searched + knownAbove));
     QCOMPARE(button->font().pointSizeF(), searched + expectedAbove);
     const QString cut = howCut(button->text(), button->font(), captionRect(button), false);
     QVERIFY2(cut.isEmpty(), qPrintable(cut));

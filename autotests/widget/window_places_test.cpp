@@ -8,7 +8,7 @@
 #include "chooser_dialog.h"
 #include "dialogs.h"
 #include "main_window.h"
-#include "window_setup.h"
+#include "window_places.h"
 
 #include <QScreen>
 #include <QTest>
