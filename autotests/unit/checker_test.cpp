@@ -267,6 +267,15 @@ void CheckerTest::findings_data()
         << file(replaced(3, QStringLiteral("\"Вопрос 3\",\"да\",0,\"нет\",1,\"не знаю\",2")))
         << qint64(3) << qint64(1) << false
         << QStringLiteral("последняя запись-вопрос похожа на настоящий вопрос");
+    // A closing screen has all three answers the same; two alike are not enough, wherever the
+    // third stands.
+    for (const auto &[odd, answers] :
+         {std::pair{1, QStringLiteral("\"Нет\",0,\"Готово\",1,\"Готово\",2")},
+          std::pair{2, QStringLiteral("\"Готово\",0,\"Нет\",1,\"Готово\",2")},
+          std::pair{3, QStringLiteral("\"Готово\",0,\"Готово\",1,\"Нет\",2")}})
+        QTest::addRow("last question record with answer %d unlike the other two", odd)
+            << file(replaced(3, QStringLiteral("\"Конец\",") + answers)) << qint64(3) << qint64(1)
+            << false << QStringLiteral("последняя запись-вопрос похожа на настоящий вопрос");
 
     // Typographic quotes.
     QTest::newRow("guillemets with a comma shift the record")
@@ -274,6 +283,10 @@ void CheckerTest::findings_data()
         << qint64(2) << qint64(1) << true
         << QStringLiteral("8 полей вместо 7 — похоже, текст в поле 1 взят в типографские кавычки "
                           "«…» вместо прямых");
+    // Only a mark that the program would miss makes it an error; a question merely shows them.
+    QTest::newRow("guillemets around a question text")
+        << file(replaced(2, QStringLiteral("«Вопрос 2»,\"а\",0,\"б\",1,\"в\",2"))) << qint64(2)
+        << qint64(1) << false << QStringLiteral("типографские кавычки «…» вместо прямых");
     QTest::newRow("curly quotes around an answer")
         << file(replaced(2, QStringLiteral("\"Вопрос 2\",“а”,0,\"б\",1,\"в\",2"))) << qint64(2)
         << qint64(12) << false << QStringLiteral("типографские кавычки “…” вместо прямых");
