@@ -60,12 +60,6 @@ public:
     }
 
     qsizetype count(const QString &call) const { return calls.count(call); }
-    // The calls from the last one equal to `call` on; empty when there is none.
-    QStringList since(const QString &call) const
-    {
-        const qsizetype at = calls.lastIndexOf(call);
-        return at < 0 ? QStringList() : calls.mid(at);
-    }
     // Whether `sequence` occurs in the log in this order, other calls between them allowed.
     bool inOrder(const QStringList &sequence) const
     {

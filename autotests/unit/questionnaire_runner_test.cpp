@@ -293,7 +293,6 @@ void QuestionnaireRunnerTest::faultyFiles()
                  {QStringLiteral("showFault(%1)").arg(message), QStringLiteral("repaint()")}),
              qPrintable(log));
 
-    run.view.stepCaption = "marker";
     const qsizetype before = run.view.calls.size();
     run.press({0, -1});
     QCOMPARE(run.view.calls.mid(before), QStringList());
