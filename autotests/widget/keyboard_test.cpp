@@ -411,7 +411,7 @@ void KeyboardTest::everyControlHasAName()
 
 void KeyboardTest::focusComesBackWhenAWindowGoes_data()
 {
-    QTest::addColumn<QString>("window"); // "Form3" is the result window
+    QTest::addColumn<QString>("window"); // "Form5" is the result window
     QTest::addColumn<QString>("button"); // pressed to close it; empty: its close box
 
     QTest::newRow("the chooser, by its close box") << "Form2"
@@ -424,7 +424,7 @@ void KeyboardTest::focusComesBackWhenAWindowGoes_data()
                                           << "cmdOK";
     QTest::newRow("the About box, by its close box") << "frmAbout"
                                                      << "";
-    QTest::newRow("the result window, by its close box") << "Form3"
+    QTest::newRow("the result window, by its close box") << "Form5"
                                                          << "";
 }
 
@@ -435,7 +435,7 @@ void KeyboardTest::focusComesBackWhenAWindowGoes()
     QFETCH(QString, window);
     QFETCH(QString, button);
 
-    QWidget *other = window == u"Form3" ? ResultWindow::showShared() : this->window(window);
+    QWidget *other = window == u"Form5" ? ResultWindow::showShared() : this->window(window);
     QVERIFY(other && other != form());
     other->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(other));
