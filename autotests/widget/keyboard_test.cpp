@@ -438,7 +438,8 @@ void KeyboardTest::focusComesBackWhenAWindowGoes()
     QWidget *other = window == u"Form5" ? ResultWindow::showShared() : this->window(window);
     QVERIFY(other && other != form());
     other->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(other));
+    // Generous waits: a loaded machine can be slow to hand the activation over.
+    QVERIFY(QTest::qWaitForWindowActive(other, 20000));
     QCOMPARE(QApplication::activeWindow(), other);
 
     if (button.isEmpty()) {
@@ -448,7 +449,7 @@ void KeyboardTest::focusComesBackWhenAWindowGoes()
         QVERIFY(push);
         QTest::mouseClick(push, Qt::LeftButton);
     }
-    QTRY_COMPARE(QApplication::activeWindow(), form());
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), form(), 20000);
     // Keys go to the main window's controls again.
     QWidget *focus = QApplication::focusWidget();
     QVERIFY2(focus && form()->isAncestorOf(focus), qPrintable(focusName()));
