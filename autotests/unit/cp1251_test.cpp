@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The Windows-1251 decoder against glibc's iconv, byte by byte and in runs on every vector path.
 #include "../common/fixtures.h"
 #include "../common/index_paths.h"
 

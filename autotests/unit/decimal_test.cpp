@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The exact numbers of points and thresholds: what counts as a number, and sums that never round.
 #include "decimal.h"
 
 #include <QTest>

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The index of the quotes, commas and line ends in a run of bytes, against a plain walk, on
+// every vector path.
 #include "../common/index_paths.h"
 #include "../common/plain_index.h"
 

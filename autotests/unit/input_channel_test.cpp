@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Opening a test file (what is refused, and without blocking), one test open at a time, and the
+// bound on what one press of the step button reads.
 #include "../common/fake_view.h"
 #include "../common/fixtures.h"
 

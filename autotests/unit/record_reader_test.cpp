@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The record reader: fields and records from bytes however the device hands them over, a bound on
+// what one record may cost, and where each field stands for the checker.
 #include "../common/fixtures.h"
 #include "../common/index_paths.h"
 #include "../common/short_reads.h"

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The About box (frmAbout): one at a time, closed by every way a dialog closes.
 #include "about_box.h"
 #include "dialogs.h"
 #include "input_channel.h"

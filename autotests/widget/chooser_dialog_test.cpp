@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The chooser's confirm (Command1) opens the selected test or changes nothing, and the chooser
+// keeps its state when hidden and loses it when closed.
 #include "../common/chooser_controls.h"
 
 #include "chooser_dialog.h"

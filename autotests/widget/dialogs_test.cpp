@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The set of secondary windows that the main window keeps: ending it ends every window it
+// made, and every window finds its pictures.
 #include "about_box.h"
 #include "chooser_dialog.h"
 #include "dialogs.h"

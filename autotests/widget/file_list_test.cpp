@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The chooser's file list (File1): which entries it lists and in what order, and a selection
+// that keeps to its file while the folder changes.
 #include "../common/chooser_controls.h"
 
 #include "flat_folder_model.h"

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The chooser's drive and folder lists (Drive1, Dir1): where they start, how they follow each
+// other, and folders that go, cannot be read or have names in Windows-1251.
 #include "../common/chooser_controls.h"
 #include "../common/fixtures.h"
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The options dialog (Form6): one at a time, and its ticks last as long as the dialog.
 #include "dialogs.h"
 #include "input_channel.h"
 #include "options_dialog.h"
