@@ -62,9 +62,6 @@ const auto kCommand1ToolTip = QStringLiteral("ОРМИК версии 2.0");
 constexpr FontChoice kCommand1Font{u"Times New Roman", 36, true};
 // Between the title and the outline that cuts the button, in pixels.
 constexpr int kTitleClearance = 2;
-// The size the title fits its room at, found by fitCaption: taken as it is when it still fits,
-// it spares the start the sizes tried above it.
-constexpr qreal kCommand1FittedPoints = 34;
 
 // Label2, the tool strip behind the six tool buttons.
 constexpr QRect kLabel2 = twipsRect(2280, 3240, 5775, 615);
@@ -338,7 +335,7 @@ void MainWindow::buildToolStrip()
     const int half = std::min(centre - tab.left(), tab.right() + 1 - centre);
     fitCaption(m_command1, layoutFont(kCommand1Font),
                captionRect(m_command1) & QRect(centre - half, tab.top(), 2 * half, tab.height()),
-               kCommand1FittedPoints);
+               kTitleFittedPoints);
     m_command1->setCursor(Qt::ArrowCursor);
     keepPresses(m_command1);
     connect(m_command1, &QPushButton::clicked, this, &MainWindow::Command1_Click);

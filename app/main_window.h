@@ -43,6 +43,10 @@ public:
 
     // The outline in the window's own pixels: the body and the tab on it.
     static QRegion outline();
+    // The size the title fits its room at with the fonts the program is built against, as the
+    // search finds it: the start takes it where it still fits and so makes one font for the title
+    // instead of one for each size tried. The captions test holds it to the search.
+    static constexpr qreal kTitleFittedPoints = 29.5;
 
     InputChannel &channel() { return m_channel; }
     Dialogs &dialogs() { return *m_dialogs; }

@@ -247,6 +247,9 @@ void CaptionsTest::everyCaptionIsWhole()
     QVERIFY2(cut.isEmpty(), qPrintable(cut));
     const qreal shown = widget->font().pointSizeF();
     QVERIFY2(shown <= points, qPrintable(QString::number(shown)));
+    // A known size that no longer fits costs the start the search it was to spare.
+    if (window == u"Form1" && control == u"Command1")
+        QCOMPARE(shown, MainWindow::kTitleFittedPoints);
     if (shown < points) {
         QFont larger = widget->font();
         larger.setPointSizeF(shown + 0.25);
