@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One press of the step button, without the window: read a question record, show it, score.
-#include "fake_view.h"
 #include "questionnaire_generator.h"
 #include "questionnaire_runner.h"
 
@@ -14,6 +13,32 @@ namespace {
 
 constexpr int kQuestions = 10000;
 
+// Keeps what a window keeps, the texts and the selection, and nothing more: the tests' fake view
+// also logs every call, and a log that grows over millions of steps would be the figure.
+class StateView : public ormik::RunnerView {
+public:
+    int selected = -1;
+
+    QString text() const override { return m_shown; }
+    void setText(const QString &text) override { m_shown = text; }
+    void setOptionCaption(int option, const QString &caption) override
+    {
+        m_captions[option] = caption;
+    }
+    bool isOptionSelected(int option) const override { return selected == option; }
+    void clearOptionSelection() override { selected = -1; }
+    void setStepCaption(const QString &caption) override { m_stepCaption = caption; }
+    bool setClipboardText(const QString &) override { return true; }
+    void showResultWindow() override {}
+    void repaint() override {}
+    void showFault(const QString &message) override { m_shown = message; }
+
+private:
+    QString m_shown;
+    QString m_captions[3];
+    QString m_stepCaption;
+};
+
 void BM_Step(benchmark::State &state)
 {
     static const QByteArray bytes = [] {
@@ -25,7 +50,7 @@ void BM_Step(benchmark::State &state)
     }();
 
     ormik::InputChannel channel;
-    FakeView view;
+    StateView view;
     ormik::QuestionnaireRunner runner(channel, view);
     auto rewind = [&] {
         channel.close();
