@@ -187,15 +187,7 @@ public:
     // The first pixel of colour `rgb` in a rectangle of the screen, row by row, if any.
     std::optional<Probe> find(std::uint32_t rgb, const Probe &topLeft, int width, int height)
     {
-        const std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
-            xcb_get_image_reply(m_connection,
-                                xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root,
-                                              std::int16_t(topLeft.x), std::int16_t(topLeft.y),
-                                              std::uint16_t(width), std::uint16_t(height), ~0u),
-                                nullptr),
-            &std::free);
-        if (!reply)
-            fail("GetImage failed; is the rectangle on the screen?");
+        const Image reply = image(topLeft.x, topLeft.y, width, height);
         const std::uint8_t *bgrx = xcb_get_image_data(reply.get());
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
@@ -216,15 +208,7 @@ public:
         out << "P6\n" << m_width << ' ' << m_height << "\n255\n";
         // Row by row keeps each reply well below the server's request size limit.
         for (int y = 0; y < m_height; ++y) {
-            const std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
-                xcb_get_image_reply(m_connection,
-                                    xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root,
-                                                  0, std::int16_t(y), std::uint16_t(m_width), 1,
-                                                  ~0u),
-                                    nullptr),
-                &std::free);
-            if (!reply)
-                fail("GetImage of the screen failed");
+            const Image reply = image(0, y, m_width, 1);
             const std::uint8_t *bgrx = xcb_get_image_data(reply.get());
             for (int x = 0; x < m_width; ++x) {
                 const char rgb[3] = {char(bgrx[4 * x + 2]), char(bgrx[4 * x + 1]),
@@ -237,6 +221,23 @@ public:
     }
 
 private:
+    using Image = std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)>;
+
+    // A rectangle of the screen in 32-bit pixels, blue first.
+    Image image(int x, int y, int width, int height)
+    {
+        Image reply(
+            xcb_get_image_reply(m_connection,
+                                xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root,
+                                              std::int16_t(x), std::int16_t(y),
+                                              std::uint16_t(width), std::uint16_t(height), ~0u),
+                                nullptr),
+            &std::free);
+        if (!reply)
+            fail("GetImage failed; is the rectangle on the screen?");
+        return reply;
+    }
+
     xcb_connection_t *m_connection = nullptr;
     xcb_window_t m_root = 0;
     int m_width = 0;
