@@ -405,7 +405,7 @@ void CheckerTest::bandsAgreeWithTheRunner()
     const Thresholds t{Decimal(), Decimal::fromInt(1), *Decimal::parse("1.5"), Decimal::fromInt(3),
                        Decimal::fromInt(4)};
 
-    std::set<Decimal> reached;
+    std::set<DecimalSum> reached;
     std::set<int> verdicts;
     for (int combination = 0; combination < 4 * 4 * 4 * 4; ++combination) {
         InputChannel channel;
@@ -427,7 +427,7 @@ void CheckerTest::bandsAgreeWithTheRunner()
         reached.insert(runner.score());
         verdicts.insert(verdict);
     }
-    QCOMPARE(std::vector<Decimal>(reached.begin(), reached.end()), br.scores.values);
+    QCOMPARE(std::vector<DecimalSum>(reached.begin(), reached.end()), br.scores.values);
     std::set<int> predicted;
     for (const Band &b : br.bands)
         predicted.insert(b.verdict);
@@ -453,6 +453,15 @@ void CheckerTest::reachableScores_data()
         << QStringLiteral("1 2 3; 0 4 0; 0.5 0 0; 0.25 0.125 1");
     QTest::newRow("every choice the same") << QStringLiteral("3 3 3; 0 0 0; -1 -1 -1");
     QTest::newRow("no counted record") << QString();
+    // Sums far past what one field can hold, which must come back to 0 exactly.
+    QStringList largest;
+    for (int i = 0; i < 12; ++i)
+        largest << QStringLiteral("999999999999999999 -999999999999999999 0");
+    QTest::newRow("twelve of the largest points either way") << largest.join(u';');
+    QTest::newRow("the largest points with every fraction digit")
+        << QStringLiteral("999999999999999999.999999999999999999 0 -0.000000000000000001;")
+               .repeated(11)
+               .chopped(1);
 }
 
 void CheckerTest::reachableScores()
@@ -460,23 +469,21 @@ void CheckerTest::reachableScores()
     QFETCH(QString, points);
     const std::vector<RecordPoints> records = parsePoints(points);
 
-    // Every combination of answers, each question answered or not.
-    std::set<Decimal> expected;
-    std::size_t combinations = 1;
-    for (std::size_t i = 0; i < records.size(); ++i)
-        combinations *= 4;
-    for (std::size_t c = 0; c < combinations; ++c) {
-        Decimal sum;
-        for (std::size_t i = 0, rest = c; i < records.size(); ++i, rest /= 4) {
-            if (rest % 4 != 3)
-                sum += records[i][rest % 4];
+    // Every way of answering, each question answered or not, one record at a time.
+    std::set<DecimalSum> expected{DecimalSum()};
+    for (const RecordPoints &p : records) {
+        std::set<DecimalSum> next;
+        for (const DecimalSum &sum : expected) {
+            next.insert(sum);
+            for (Decimal choice : p)
+                next.insert(sum + choice);
         }
-        expected.insert(sum);
+        expected.swap(next);
     }
 
     const ReachableScores scores = ReachableScores::build(records);
     QVERIFY(scores.exact);
-    QCOMPARE(scores.values, std::vector<Decimal>(expected.begin(), expected.end()));
+    QCOMPARE(scores.values, std::vector<DecimalSum>(expected.begin(), expected.end()));
     QCOMPARE(scores.low, *expected.begin());
     QCOMPARE(scores.high, *expected.rbegin());
 }
