@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "command_line.h"
 
+#include "folder_reading.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFileInfo>
+#include <QFile>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +27,7 @@ void describeCommandLine(QCommandLineParser &parser)
                                  QStringLiteral("[файл]"));
 }
 
-CommandLine parseCommandLine(const QStringList &arguments)
+CommandLine parseCommandLine(const QStringList &arguments, const QList<QByteArray> &native)
 {
     QCommandLineParser parser;
     describeCommandLine(parser);
@@ -39,9 +41,22 @@ CommandLine parseCommandLine(const QStringList &arguments)
                      qPrintable(parser.helpText()));
         std::exit(1);
     }
+    if (files.isEmpty() || files.first().isEmpty())
+        return result;
+    // The file is the last argument that reads as it does (an option before it may read the
+    // same only after "--", where the file comes last).
+    QByteArray bytes = QFile::encodeName(files.first());
+    if (native.size() == arguments.size()) {
+        for (qsizetype i = arguments.size() - 1; i > 0; --i) {
+            if (arguments[i] == files.first()) {
+                bytes = native[i];
+                break;
+            }
+        }
+    }
     // Absolute here, since a copy that already runs, in a folder of its own, may open it.
-    if (!files.isEmpty() && !files.first().isEmpty())
-        result.file = QFileInfo(files.first()).absoluteFilePath();
+    result.nativeFile = bytes.startsWith('/') ? bytes : joinNative(currentNativeFolder(), bytes);
+    result.file = shownPath(result.nativeFile);
     return result;
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "command_line.h"
+#include "folder_reading.h"
 #include "instance_handover.h"
 #include "main_window.h"
 #include "ormik_config.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QIcon>
 #include <QIconEngine>
 #include <QStyleFactory>
@@ -91,7 +93,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ormik"));
     QApplication::setApplicationVersion(QStringLiteral(ORMIK_VERSION));
-    const ormik::CommandLine commandLine = ormik::parseCommandLine(QApplication::arguments());
+    // Qt has taken its own options out of argv by now, so it matches arguments() one for one.
+    const ormik::CommandLine commandLine =
+        ormik::parseCommandLine(QApplication::arguments(), QList<QByteArray>(argv, argv + argc));
 
     // Fusion draws the windows' fixed colours the same under every desktop theme.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -117,17 +121,22 @@ int main(int argc, char *argv[])
     // ends as by its exit button: the windows close and the lock goes with the main window.
     ormik::endOnTerminationSignals(&app, [&form] { form.Command7_Click(); });
     int status = 0;
-    // A second copy asked to open a test hands it to the running copy instead of showing the
-    // guard's message; without a test, with --edit (the hand-over opens a test to take, not the
-    // editor), or with no copy answering, the message stands.
+    // A second copy asked to open a test, or the editor, hands that to the running copy instead
+    // of showing the guard's message; with nothing to hand over, or with no copy answering, the
+    // message stands.
+    using Request = ormik::InstanceHandover::Request;
     const auto handOver = [&commandLine, &status] {
-        if (commandLine.file.isEmpty() || commandLine.edit)
+        if (commandLine.nativeFile.isEmpty() && !commandLine.edit)
             return false;
         using ormik::InstanceHandover;
+        const Request request{commandLine.edit ? Request::Kind::Edit : Request::Kind::TakeTest,
+                              commandLine.nativeFile};
         QDeadlineTimer patience(kHandOverPatienceMs);
         for (;;) {
+            if (ormik::terminationRequested())
+                return true;
             QString reason;
-            switch (InstanceHandover::send(commandLine.file, &reason)) {
+            switch (InstanceHandover::send(request, &reason)) {
             case InstanceHandover::Sent::Opened:
                 return true;
             case InstanceHandover::Sent::NotOpened:
@@ -145,8 +154,14 @@ int main(int argc, char *argv[])
     if (!form.Form_Load(handOver))
         return status;
 
-    ormik::InstanceHandover handover(
-        [&form](const QString &path) { return form.openQuestionnaire(path); });
+    ormik::InstanceHandover handover([&form](const Request &request) {
+        // The editor opens by name, so a name that is no UTF-8 reaches it as well as Qt reads it.
+        if (request.kind == Request::Kind::Edit) {
+            form.showEditor(QFile::decodeName(request.path));
+            return QString();
+        }
+        return form.openQuestionnaire(request.path, ormik::shownPath(request.path));
+    });
     // Once the window is up: nothing is handed over before, and a copy that tries meanwhile
     // tries again.
     QTimer::singleShot(0, &handover, [&handover] { handover.listen(); });
@@ -156,8 +171,13 @@ int main(int argc, char *argv[])
         form.showEditor(commandLine.file);
     } else if (!commandLine.file.isEmpty()) {
         // A test that cannot be opened leaves the program as it starts without one.
-        if (const QString reason = form.openQuestionnaire(commandLine.file); !reason.isEmpty())
+        if (const QString reason = form.openQuestionnaire(commandLine.nativeFile, commandLine.file);
+            !reason.isEmpty())
             sayWhy(commandLine.file, reason);
     }
+    // Ended while the editor's start asked or warned in a message box: that box's loop has
+    // ended, and the program's must not begin, with no window left and the lock still held.
+    if (ormik::terminationRequested())
+        return 0;
     return QApplication::exec();
 }

@@ -36,6 +36,9 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace ormik {
 
 namespace {
@@ -429,16 +432,21 @@ void MainWindow::armQuestionnaire()
 
 QString MainWindow::openQuestionnaire(const QString &path)
 {
-    const InputChannel::OpenError error = m_channel.replace(path);
+    return openQuestionnaire(QFile::encodeName(path), path);
+}
+
+QString MainWindow::openQuestionnaire(const QByteArray &nativePath, const QString &name)
+{
+    const InputChannel::OpenError error = m_channel.replace(nativePath, name);
     if (error != InputChannel::OpenError::None) {
-        const QFileInfo file(path);
-        if (!file.exists())
+        struct stat info;
+        if (::stat(nativePath.constData(), &info) != 0)
             return QStringLiteral("нет такого файла");
-        if (file.isDir())
+        if (S_ISDIR(info.st_mode))
             return QStringLiteral("это папка, а не файл теста");
         if (error == InputChannel::OpenError::NotRegularFile)
             return QStringLiteral("это не обычный файл");
-        if (!file.isReadable())
+        if (::access(nativePath.constData(), R_OK) != 0)
             return QStringLiteral("нет права читать файл");
         return QStringLiteral("не удаётся открыть файл");
     }

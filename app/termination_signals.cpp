@@ -14,11 +14,13 @@ namespace ormik {
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t g_requested = 0;
 
 // Async-signal-safe: one write, errno as it was.
 void noteSignal(int signal)
 {
     const int saved = errno;
+    g_requested = 1;
     const char byte = char(signal);
     (void)!::write(g_signalPipe[1], &byte, 1);
     errno = saved;
@@ -45,6 +47,11 @@ void endOnTerminationSignals(QObject *owner, std::function<void()> end)
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGHUP, &action, nullptr);
+}
+
+bool terminationRequested()
+{
+    return g_requested != 0;
 }
 
 } // namespace ormik

@@ -13,4 +13,10 @@ namespace ormik {
 // safe. Call once, from the window's thread; `owner` keeps the pipe's notifier.
 void endOnTerminationSignals(QObject *owner, std::function<void()> end);
 
+// Whether SIGTERM or SIGHUP has come since endOnTerminationSignals(). A signal that comes while a
+// message box of the start runs its own event loop ends only that loop: the start asks this
+// before it enters the program's loop, and a start that waits for a running copy asks it while
+// it waits.
+bool terminationRequested();
+
 } // namespace ormik
