@@ -34,8 +34,14 @@ Utf8Scan scanUtf8(QIODevice &device)
     bool pendingCr = false, found = false, capturing = false;
     int need = 0, sampleChars = 0;
     unsigned char lo = 0x80, hi = 0xBF;
+    bool cutAtBound = false;
     for (;;) {
-        const qint64 n = device.read(chunk.data(), chunk.size());
+        if (offset >= kUtf8DecidingBytes) {
+            cutAtBound = true;
+            break;
+        }
+        const qint64 n = device.read(chunk.data(), qMin(qint64(chunk.size()),
+                                                        kUtf8DecidingBytes - offset));
         if (n < 0)
             scan.readError = true;
         if (n <= 0)
@@ -99,7 +105,7 @@ Utf8Scan scanUtf8(QIODevice &device)
                 scan.sample.append(char(b));
         }
     }
-    scan.looksUtf8 = found && need == 0 && !scan.readError;
+    scan.looksUtf8 = found && (need == 0 || cutAtBound) && !scan.readError;
     return scan;
 }
 

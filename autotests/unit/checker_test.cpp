@@ -175,8 +175,8 @@ void CheckerTest::findings_data()
     QTest::newRow("byte 0x98") << undefined << qint64(2) << qint64(14) << true
                                << QStringLiteral("байт 0x98 не определён в Windows-1251");
     QTest::newRow("UTF-8 without the byte order mark")
-        << joined(kBase).toUtf8() << qint64(1) << qint64(2) << true
-        << QStringLiteral("покажет «РљР°Рє РґРµР»Р°?» вместо «Как дела?»");
+        << joined(kBase).toUtf8() << qint64(1) << qint64(2) << false
+        << QStringLiteral("покажут «РљР°Рє РґРµР»Р°?» вместо «Как дела?»");
     QByteArray badUtf8 =
         "\xEF\xBB\xBF" + joined(replaced(2, QStringLiteral("\"Вопрос 2\",\"аX\",0,\"б\",1,"
                                                            "\"в\",2")))

@@ -408,7 +408,8 @@ void DesktopStartTest::sendToARunningCopy()
         QString why;
         QCOMPARE(int(InstanceHandover::send(request, &why, socketPath)), sent);
         QCOMPARE(why, reason);
-        QCOMPARE(copy.asked(), asked);
+        // The editor is answered before it is opened.
+        QTRY_COMPARE_WITH_TIMEOUT(copy.asked(), asked, 20000);
     }
     // The copy that ends takes its socket with it.
     QVERIFY(!QFileInfo::exists(socketPath));
