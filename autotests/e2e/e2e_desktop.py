@@ -89,6 +89,28 @@ def file_on_the_command_line(program, examples):
         check(process.poll() is None, "the program ended after the first step")
 
 
+def utf8_file_without_the_mark(program, examples):
+    """A test saved as UTF-8 without the byte order mark, as most Linux editors save it, shows
+    its first question as written, not garbled."""
+    import a11y
+    sample = QuestionnaireFile(os.path.join(examples, SAMPLE))
+    with sessions.Session(program, name="utf8-argument") as session:
+        folder = session.folder("tests")
+        with open(os.path.join(examples, SAMPLE), "rb") as source:
+            text = source.read().decode("cp1251")
+        with open(os.path.join(folder, "utf8.tst"), "wb") as file:
+            file.write(text.encode("utf-8"))
+        process = _start_with(session, ["utf8.tst"], cwd=folder)
+        window = session.wait_main_window(process)
+        app = a11y.wait_application(process.pid)
+        _step_button(app, "Начать тестирование")
+        session.click(window, *places.COMMAND8)
+        area = _text_area(app)
+        first = sample.questions[0][0]
+        wait_for(f"the text area to show the first question {first!r}",
+                 lambda: same_text(a11y.text(area), first), timeout=10)
+
+
 def double_click_on_the_step_button(program, examples):
     """A real double-click on the step button (two clicks 80 ms apart) takes one step: the text
     area shows question 2, not question 3; a click at a person's pace then takes the next."""
@@ -232,5 +254,5 @@ if __name__ == "__main__":
     sys.exit(harness.main([fast_click_under_openbox, file_on_the_command_line,
                            double_click_on_the_step_button,
                            unopenable_file_on_the_command_line, file_handed_to_the_running_copy,
-                           editor_handed_to_the_running_copy,
+                           editor_handed_to_the_running_copy, utf8_file_without_the_mark,
                            windows_1251_name_on_the_command_line]))
