@@ -6,6 +6,7 @@
 #include "ormik_config.h"
 #include "platform_choice.h"
 #include "qt_translation.h"
+#include "regular_file.h"
 #include "termination_signals.h"
 #include "window_fonts.h"
 #include "window_setup.h"
@@ -156,9 +157,8 @@ int main(int argc, char *argv[])
         return status;
 
     ormik::InstanceHandover handover([&form](const Request &request) {
-        // The editor opens by name, so a name that is no UTF-8 reaches it as well as Qt reads it.
         if (request.kind == Request::Kind::Edit) {
-            form.showEditor(QFile::decodeName(request.path));
+            form.showEditor(ormik::pathFromNative(request.path));
             return QString();
         }
         return form.openQuestionnaire(request.path, ormik::shownPath(request.path));
@@ -169,7 +169,7 @@ int main(int argc, char *argv[])
 
     form.show();
     if (commandLine.edit) {
-        form.showEditor(commandLine.file);
+        form.showEditor(ormik::pathFromNative(commandLine.nativeFile));
     } else if (!commandLine.file.isEmpty()) {
         // A test that cannot be opened leaves the program as it starts without one.
         if (const QString reason = form.openQuestionnaire(commandLine.nativeFile, commandLine.file);

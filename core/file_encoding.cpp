@@ -40,8 +40,8 @@ Utf8Scan scanUtf8(QIODevice &device)
             cutAtBound = true;
             break;
         }
-        const qint64 n = device.read(chunk.data(), qMin(qint64(chunk.size()),
-                                                        kUtf8DecidingBytes - offset));
+        const qint64 n =
+            device.read(chunk.data(), qMin(qint64(chunk.size()), kUtf8DecidingBytes - offset));
         if (n < 0)
             scan.readError = true;
         if (n <= 0)

@@ -18,13 +18,13 @@ InputChannel::OpenError InputChannel::open(const QString &path)
     if (isOpen())
         return OpenError::AlreadyOpen;
     std::unique_ptr<QIODevice> device;
-    const OpenError error = openFile(QFile::encodeName(path), device);
+    const OpenError error = openFile(nativePath(path), device);
     return error == OpenError::None ? open(std::move(device), path) : error;
 }
 
 InputChannel::OpenError InputChannel::replace(const QString &path)
 {
-    return replace(QFile::encodeName(path), path);
+    return replace(nativePath(path), path);
 }
 
 InputChannel::OpenError InputChannel::replace(const QByteArray &nativePath, const QString &name)

@@ -10,6 +10,84 @@
 
 namespace ormik {
 
+namespace {
+
+constexpr char16_t kEscapeBase = 0xDC00; // a byte b >= 0x80 that is no UTF-8 is U+DC00 + b
+
+// The length of the valid UTF-8 sequence at `at`, or 0.
+int sequenceLength(const unsigned char *at, qsizetype left)
+{
+    const unsigned char b = at[0];
+    int need = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b < 0x80)
+        return 1;
+    if (b >= 0xC2 && b <= 0xDF) {
+        need = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        need = 2;
+        lo = b == 0xE0 ? 0xA0 : 0x80;
+        hi = b == 0xED ? 0x9F : 0xBF;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        need = 3;
+        lo = b == 0xF0 ? 0x90 : 0x80;
+        hi = b == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (left <= need)
+        return 0;
+    for (int k = 1; k <= need; ++k) {
+        if (at[k] < lo || at[k] > hi)
+            return 0;
+        lo = 0x80;
+        hi = 0xBF;
+    }
+    return need + 1;
+}
+
+} // namespace
+
+QString pathFromNative(const QByteArray &native)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(native.constData());
+    QString path;
+    path.reserve(native.size());
+    for (qsizetype i = 0; i < native.size();) {
+        const int length = sequenceLength(bytes + i, native.size() - i);
+        if (length == 0) {
+            path += QChar(char16_t(kEscapeBase + bytes[i]));
+            ++i;
+            continue;
+        }
+        path += QString::fromUtf8(native.constData() + i, length);
+        i += length;
+    }
+    return path;
+}
+
+QByteArray nativePath(const QString &path)
+{
+    QByteArray native;
+    native.reserve(path.size());
+    qsizetype runStart = 0;
+    const auto flush = [&](qsizetype end) {
+        native += QStringView(path).sliced(runStart, end - runStart).toUtf8();
+    };
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const char16_t c = path[i].unicode();
+        // A low surrogate after a high one is half of a real character.
+        const bool paired = i > 0 && path[i - 1].isHighSurrogate();
+        if (c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF && !paired) {
+            flush(i);
+            native += char(c - kEscapeBase);
+            runStart = i + 1;
+        }
+    }
+    flush(path.size());
+    return native;
+}
+
 std::unique_ptr<QFile> openRegularFile(const QByteArray &nativePath, OpenError &error)
 {
     error = OpenError::CannotOpen;
