@@ -249,6 +249,18 @@ def windows_1251_name_on_the_command_line(program, examples):
               f"{session.program_log(second)}")
         check(not session.windows(name=places.GUARD_TITLE), "a guard's message is shown")
 
+        # The editor too opens it, handed over to the running copy.
+        third = _start_with(session, ["--edit", names[0]], cwd=folder, accessibility=False,
+                            runtime_dir=runtime)
+        status = session.wait_exit(third, "the copy that handed over --edit with that name", 10)
+        check(status == 0, f"the copy that handed over --edit ended with {status}")
+        opened = ["xdotool", "search", "--onlyvisible", "--pid", str(first.pid), "--name",
+                  r"^Создание теста — .+\.tst$"]
+        wait_for("the editor to open the test named in Windows-1251",
+                 lambda: session.x(opened, check_status=False).split(), timeout=10)
+        check(not session.windows(name="Создание теста"),
+              "the editor warns that it could not open the file")
+
 
 if __name__ == "__main__":
     sys.exit(harness.main([fast_click_under_openbox, file_on_the_command_line,
