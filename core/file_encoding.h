@@ -20,6 +20,16 @@ inline constexpr qsizetype kByteOrderMarkSize = 3;
 // Looks at the first bytes without reading them.
 bool startsWithByteOrderMark(QIODevice &device);
 
+// What a byte that starts a UTF-8 character asks of the bytes after it: how many follow, and the
+// range the first of them must lie in (the ranges leave out overlong forms, surrogates and values
+// past U+10FFFF; the others lie in 0x80 to 0xBF). Nothing for a byte that starts no character;
+// ASCII asks nothing.
+struct Utf8Lead {
+    int continuations = 0;
+    unsigned char low = 0x80, high = 0xBF;
+};
+std::optional<Utf8Lead> utf8Lead(unsigned char byte);
+
 // A file saved as UTF-8 without the byte order mark (what most editors on Linux write) is read as
 // UTF-8 when its first kUtf8DecidingBytes are valid UTF-8 (a character cut by that bound counts as
 // valid) and hold at least one character past ASCII; any other file without the mark is

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "regular_file.h"
 
+#include "file_encoding.h"
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <fcntl.h>
@@ -17,33 +19,17 @@ constexpr char16_t kEscapeBase = 0xDC00; // a byte b >= 0x80 that is no UTF-8 is
 // The length of the valid UTF-8 sequence at `at`, or 0.
 int sequenceLength(const unsigned char *at, qsizetype left)
 {
-    const unsigned char b = at[0];
-    int need = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b < 0x80)
-        return 1;
-    if (b >= 0xC2 && b <= 0xDF) {
-        need = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        need = 2;
-        lo = b == 0xE0 ? 0xA0 : 0x80;
-        hi = b == 0xED ? 0x9F : 0xBF;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        need = 3;
-        lo = b == 0xF0 ? 0x90 : 0x80;
-        hi = b == 0xF4 ? 0x8F : 0xBF;
-    } else {
+    const std::optional<Utf8Lead> lead = utf8Lead(at[0]);
+    if (!lead || left <= lead->continuations)
         return 0;
-    }
-    if (left <= need)
-        return 0;
-    for (int k = 1; k <= need; ++k) {
-        if (at[k] < lo || at[k] > hi)
+    unsigned char low = lead->low, high = lead->high;
+    for (int k = 1; k <= lead->continuations; ++k) {
+        if (at[k] < low || at[k] > high)
             return 0;
-        lo = 0x80;
-        hi = 0xBF;
+        low = 0x80;
+        high = 0xBF;
     }
-    return need + 1;
+    return lead->continuations + 1;
 }
 
 } // namespace

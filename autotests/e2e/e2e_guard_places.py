@@ -20,6 +20,21 @@ from harness import check, stays  # noqa: E402
 LOCK = "ormik.lock"
 
 
+def _signal_ends(session, process, sig, runtime, examples):
+    """`sig` ends `process` as its exit button would: status 0, the lock gone, and the next start
+    is the only copy."""
+    os.kill(process.pid, sig)
+    status = session.wait_exit(process, f"the program after {sig.name}", 10)
+    check(status == 0, f"after {sig.name} the program ended with status {status}, "
+          "not as by its exit button")
+    left = sorted(os.listdir(runtime))
+    check(LOCK not in left, f"{sig.name} left the lock behind: {left}")
+    second = session.start_program(cwd=examples, runtime_dir=runtime)
+    session.wait_main_window(second)
+    check(not session.windows(name=places.GUARD_TITLE),
+          f"the start after {sig.name} warns of a second copy")
+
+
 def _ends_by(sig):
     def case(program, examples):
         with sessions.Session(program, name=f"signal-{sig.name}") as session:
@@ -27,16 +42,7 @@ def _ends_by(sig):
             first = session.start_program(cwd=examples, runtime_dir=runtime)
             session.wait_main_window(first)
             check(os.path.exists(os.path.join(runtime, LOCK)), "the running copy has no lock")
-            os.kill(first.pid, sig)
-            status = session.wait_exit(first, f"the program after {sig.name}", 10)
-            check(status == 0, f"after {sig.name} the program ended with status {status}, "
-                  "not as by its exit button")
-            left = sorted(os.listdir(runtime))
-            check(LOCK not in left, f"{sig.name} left the lock behind: {left}")
-            second = session.start_program(cwd=examples, runtime_dir=runtime)
-            session.wait_main_window(second)
-            check(not session.windows(name=places.GUARD_TITLE),
-                  f"the start after {sig.name} warns of a second copy")
+            _signal_ends(session, first, sig, runtime, examples)
     case.__name__ = f"ends_by_{sig.name.lower()}"
     return case
 
@@ -61,15 +67,7 @@ def _ends_in_the_editors_box(sig, kind):
                                     env={"XDG_RUNTIME_DIR": runtime})
             session.wait_window("Создание теста", pid=process.pid, timeout=20)
             check(os.path.exists(os.path.join(runtime, LOCK)), "the running copy has no lock")
-            os.kill(process.pid, sig)
-            status = session.wait_exit(process, f"the program after {sig.name} in the box", 10)
-            check(status == 0, f"after {sig.name} the program ended with status {status}")
-            left = sorted(os.listdir(runtime))
-            check(LOCK not in left, f"{sig.name} left the lock behind: {left}")
-            second = session.start_program(cwd=examples, runtime_dir=runtime)
-            session.wait_main_window(second)
-            check(not session.windows(name=places.GUARD_TITLE),
-                  f"the start after {sig.name} warns of a second copy")
+            _signal_ends(session, process, sig, runtime, examples)
     case.__name__ = f"ends_by_{sig.name.lower()}_in_the_editors_{kind}_box"
     return case
 

@@ -72,6 +72,23 @@ QString answerFor(const Request &request)
     return request.path.endsWith('x') ? QStringLiteral("нет такого файла") : QString();
 }
 
+// A running copy's handler that notes each request it is asked.
+InstanceHandover::Handler recorder(QByteArrayList &asked)
+{
+    return [&asked](const Request &request) {
+        asked << request.payload();
+        return answerFor(request);
+    };
+}
+
+sockaddr_un unixAddress(const QByteArray &native)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, native.constData(), std::size_t(native.size()));
+    return address;
+}
+
 // The sending end blocks, so the running copy's end serves from a thread of its own here.
 class ServingCopy {
 public:
@@ -262,12 +279,7 @@ void DesktopStartTest::handOverAnswers()
     QByteArrayList requests;
     // A caller's time far longer than answerTo() waits: every row is answered or dropped on its
     // own account.
-    InstanceHandover handover(
-        [&requests](const Request &request) {
-            requests << request.payload();
-            return answerFor(request);
-        },
-        nullptr, 600000);
+    InstanceHandover handover(recorder(requests), nullptr, 600000);
     const QString socketPath = QDir(folder.path()).filePath("ormik.socket");
     QVERIFY(handover.listen(socketPath));
     // Only its owner may connect.
@@ -321,9 +333,7 @@ void DesktopStartTest::handOverTakesOverWhatIsLeftAtItsPath()
         break;
     case Leftover::Socket: {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, native.constData(), std::size_t(native.size()));
+        const sockaddr_un address = unixAddress(native);
         QCOMPARE(::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
         ::close(fd);
         break;
@@ -341,10 +351,7 @@ void DesktopStartTest::handOverTakesOverWhatIsLeftAtItsPath()
         break;
     }
     QByteArrayList asked;
-    InstanceHandover handover([&asked](const Request &request) {
-        asked << request.payload();
-        return QString();
-    });
+    InstanceHandover handover(recorder(asked));
     QVERIFY(handover.listen(socketPath));
     QCOMPARE(answerTo(socketPath, framed("t/a.tst")), header(0));
     QCOMPARE(asked, QByteArrayList{"t/a.tst"});
@@ -451,19 +458,14 @@ void DesktopStartTest::handOverRefusesAnotherUser()
     QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), 0711) == 0);
     const QString socketPath = QDir(folder.path()).filePath("ormik.socket");
     QByteArrayList asked;
-    InstanceHandover handover([&asked](const Request &request) {
-        asked << request.payload();
-        return QString();
-    });
+    InstanceHandover handover(recorder(asked));
     QVERIFY(handover.listen(socketPath));
     const QByteArray native = QFile::encodeName(socketPath);
     QVERIFY(::chmod(native.constData(), 0666) == 0);
 
     // Exit status: 0 dropped unanswered, 1 answered, 2 could not connect. The child only makes
     // system calls: this process has other threads, and one may hold the allocator's lock.
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, native.constData(), std::size_t(native.size()));
+    const sockaddr_un address = unixAddress(native);
     const QByteArray message = framed("t/a.tst");
     const pid_t child = ::fork();
     QVERIFY(child >= 0);
@@ -494,17 +496,12 @@ void DesktopStartTest::handOverRestsWithoutDescriptors()
     QTemporaryDir folder;
     const QString socketPath = QDir(folder.path()).filePath("ormik.socket");
     QByteArrayList asked;
-    InstanceHandover handover([&asked](const Request &request) {
-        asked << request.payload();
-        return QString();
-    });
+    InstanceHandover handover(recorder(asked));
     QVERIFY(handover.listen(socketPath));
 
     const QByteArray native = QFile::encodeName(socketPath);
     const int caller = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, native.constData(), std::size_t(native.size()));
+    const sockaddr_un address = unixAddress(native);
     QCOMPARE(::connect(caller, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
     const QByteArray message = framed("t/a.tst");
     QCOMPARE(::write(caller, message.constData(), std::size_t(message.size())), message.size());
