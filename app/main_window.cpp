@@ -566,7 +566,9 @@ editor::EditorWindow *MainWindow::showEditor(const QString &path)
         return new editor::EditorWindow(
             [this](const QString &file) { return openQuestionnaire(file); });
     });
-    if (!path.isEmpty())
+    // A test handed over by another copy (`ormik --edit FILE`) takes the place of the one being
+    // written only as the author agrees.
+    if (!path.isEmpty() && editor->maybeSave())
         editor->openFile(path);
     return editor;
 }
