@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "termination_signals.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -35,12 +36,22 @@ void endOnTerminationSignals(QObject *owner, std::function<void()> end)
     if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, owner);
-    QObject::connect(notifier, &QSocketNotifier::activated, owner, [end = std::move(end)] {
-        char bytes[16];
-        while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
-        }
-        end();
-    });
+    QObject::connect(notifier, &QSocketNotifier::activated, owner,
+                     [end = std::move(end), ending = false]() mutable {
+                         char bytes[16];
+                         while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
+                         }
+                         // A signal while the ending of the one before still waits (the
+                         // editor asks whether to save its test) ends every event loop at
+                         // once: a session that is going away answers no question.
+                         if (ending) {
+                             QCoreApplication::exit(0);
+                             return;
+                         }
+                         ending = true;
+                         end();
+                         ending = false;
+                     });
     struct sigaction action {};
     action.sa_handler = noteSignal;
     sigemptyset(&action.sa_mask);

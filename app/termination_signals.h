@@ -10,7 +10,8 @@ namespace ormik {
 // Runs `end` on the window's thread when the program gets SIGTERM or SIGHUP (a session logging
 // out, `kill`), so that it ends as its exit button ends it and lets go of its lock. The signal
 // handler only writes a byte to a pipe; everything else happens in the event loop, where it is
-// safe. Call once, from the window's thread; `owner` keeps the pipe's notifier.
+// safe. A second signal while `end` still runs (it waits on a question to the user) ends every
+// event loop without it. Call once, from the window's thread; `owner` keeps the pipe's notifier.
 void endOnTerminationSignals(QObject *owner, std::function<void()> end);
 
 // Whether SIGTERM or SIGHUP has come since endOnTerminationSignals(). A signal that comes while a
