@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -27,11 +28,32 @@ void describeCommandLine(QCommandLineParser &parser)
                                  QStringLiteral("[файл]"));
 }
 
-CommandLine parseCommandLine(const QStringList &arguments, const QList<QByteArray> &native)
+namespace {
+
+// Options that QGuiApplication and QApplication take out of the command line themselves.
+constexpr QStringView kWindowingOptions[] = {
+    u"platform",        u"platformpluginpath",
+    u"platformtheme",   u"plugin",
+    u"qwindowgeometry", u"geometry",
+    u"qwindowicon",     u"icon",
+    u"qwindowtitle",    u"title",
+    u"display",         u"name",
+    u"style",           u"stylesheet",
+    u"session",         u"reverse",
+    u"widgetcount",     u"nograb",
+    u"dograb",          u"sync",
+    u"qmljsdebugger",
+};
+
+bool isWindowingOption(const QString &name)
 {
-    QCommandLineParser parser;
-    describeCommandLine(parser);
-    parser.process(arguments);
+    return std::find(std::begin(kWindowingOptions), std::end(kWindowingOptions), name) !=
+           std::end(kWindowingOptions);
+}
+
+CommandLine readParsed(const QCommandLineParser &parser, const QStringList &arguments,
+                       const QList<QByteArray> &native)
+{
     CommandLine result;
     result.edit = parser.isSet(QStringLiteral("edit"));
     const QStringList files = parser.positionalArguments();
@@ -58,6 +80,43 @@ CommandLine parseCommandLine(const QStringList &arguments, const QList<QByteArra
     result.nativeFile = bytes.startsWith('/') ? bytes : joinNative(currentNativeFolder(), bytes);
     result.file = shownPath(result.nativeFile);
     return result;
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const QStringList &arguments, const QList<QByteArray> &native)
+{
+    QCommandLineParser parser;
+    describeCommandLine(parser);
+    parser.process(arguments);
+    return readParsed(parser, arguments, native);
+}
+
+bool mayAnswerByItself(int argc, const char *const *argv)
+{
+    if (argc > 2)
+        return true;
+    return argc == 2 && argv[1][0] == '-';
+}
+
+std::optional<CommandLine> parseCommandLineEarly(const QStringList &arguments,
+                                                 const QList<QByteArray> &native)
+{
+    QCommandLineParser parser;
+    describeCommandLine(parser);
+    const bool understood = parser.parse(arguments);
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")))
+        parser.showHelp();
+    if (!understood) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty() && std::all_of(unknown.begin(), unknown.end(), isWindowingOption))
+            return std::nullopt;
+        // What the parser says of it, and the end, as it would say later.
+        parser.process(arguments);
+    }
+    return readParsed(parser, arguments, native);
 }
 
 } // namespace ormik

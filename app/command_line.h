@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QCommandLineParser;
 
 namespace ormik {
@@ -27,5 +29,16 @@ void describeCommandLine(QCommandLineParser &parser);
 // Qt decodes argv as UTF-8, so a file name in other bytes (Windows-1251 from an old archive) is
 // found only there. Without it the file's bytes are its name's UTF-8.
 CommandLine parseCommandLine(const QStringList &arguments, const QList<QByteArray> &native = {});
+
+// Whether the command line may be one that the program answers without a window (an option, or
+// more than one test named): it is then read before any display is asked for.
+bool mayAnswerByItself(int argc, const char *const *argv);
+
+// Reads the command line before a QGuiApplication exists, as parseCommandLine() does, except
+// that an option the parser does not know but the windowing part of Qt does (-platform, -style)
+// is left to that part: nothing is known yet, and the command line is read again once the
+// application has taken those options out.
+std::optional<CommandLine> parseCommandLineEarly(const QStringList &arguments,
+                                                 const QList<QByteArray> &native = {});
 
 } // namespace ormik

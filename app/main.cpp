@@ -82,6 +82,12 @@ public:
     QIconEngine *clone() const override { return new BlankIconEngine; }
 };
 
+void nameTheProgram()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("ormik"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORMIK_VERSION));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -91,12 +97,25 @@ int main(int argc, char *argv[])
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
 
+    // --help, --version and a command line that cannot be read answer in Russian and end the
+    // program before anything needs a display: a terminal without one, a package's build, a
+    // script asking the version. A plain start, with or without a test named, has nothing to
+    // answer, and makes no second application for it.
+    std::optional<ormik::CommandLine> commandLine;
+    if (ormik::mayAnswerByItself(argc, argv)) {
+        QCoreApplication answering(argc, argv);
+        nameTheProgram();
+        ormik::installQtTranslation();
+        commandLine = ormik::parseCommandLineEarly(QCoreApplication::arguments(),
+                                                   QList<QByteArray>(argv, argv + argc));
+    }
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("ormik"));
-    QApplication::setApplicationVersion(QStringLiteral(ORMIK_VERSION));
+    nameTheProgram();
     // Qt has taken its own options out of argv by now, so it matches arguments() one for one.
-    const ormik::CommandLine commandLine =
-        ormik::parseCommandLine(QApplication::arguments(), QList<QByteArray>(argv, argv + argc));
+    if (!commandLine)
+        commandLine = ormik::parseCommandLine(QApplication::arguments(),
+                                              QList<QByteArray>(argv, argv + argc));
 
     // Fusion draws the windows' fixed colours the same under every desktop theme.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -127,11 +146,11 @@ int main(int argc, char *argv[])
     // message stands.
     using Request = ormik::InstanceHandover::Request;
     const auto handOver = [&commandLine, &status] {
-        if (commandLine.nativeFile.isEmpty() && !commandLine.edit)
+        if (commandLine->nativeFile.isEmpty() && !commandLine->edit)
             return false;
         using ormik::InstanceHandover;
-        const Request request{commandLine.edit ? Request::Kind::Edit : Request::Kind::TakeTest,
-                              commandLine.nativeFile};
+        const Request request{commandLine->edit ? Request::Kind::Edit : Request::Kind::TakeTest,
+                              commandLine->nativeFile};
         QDeadlineTimer patience(kHandOverPatienceMs);
         for (;;) {
             if (ormik::terminationRequested())
@@ -141,7 +160,7 @@ int main(int argc, char *argv[])
             case InstanceHandover::Sent::Opened:
                 return true;
             case InstanceHandover::Sent::NotOpened:
-                sayWhy(commandLine.file, reason);
+                sayWhy(commandLine->file, reason);
                 status = 1;
                 return true;
             case InstanceHandover::Sent::NoCopy:
@@ -168,13 +187,14 @@ int main(int argc, char *argv[])
     QTimer::singleShot(0, &handover, [&handover] { handover.listen(); });
 
     form.show();
-    if (commandLine.edit) {
-        form.showEditor(ormik::pathFromNative(commandLine.nativeFile));
-    } else if (!commandLine.file.isEmpty()) {
+    if (commandLine->edit) {
+        form.showEditor(ormik::pathFromNative(commandLine->nativeFile));
+    } else if (!commandLine->file.isEmpty()) {
         // A test that cannot be opened leaves the program as it starts without one.
-        if (const QString reason = form.openQuestionnaire(commandLine.nativeFile, commandLine.file);
+        if (const QString reason =
+                form.openQuestionnaire(commandLine->nativeFile, commandLine->file);
             !reason.isEmpty())
-            sayWhy(commandLine.file, reason);
+            sayWhy(commandLine->file, reason);
     }
     // Ended while the editor's start asked or warned in a message box: that box's loop has
     // ended, and the program's must not begin, with no window left and the lock still held.
