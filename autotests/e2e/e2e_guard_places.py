@@ -125,6 +125,30 @@ def no_runtime_folder(program, examples):
             os.rmdir(foreign)
 
 
+def handover_from_odd_places(program, examples):
+    """The hand-over of a test to the running copy works from a runtime folder too deep for a
+    socket's address, and with a folder left where its socket belongs."""
+    for odd in ("deep", "folder"):
+        with sessions.Session(program, name=f"handover-{odd}") as session:
+            runtime = session.new_runtime_dir()
+            if odd == "deep":
+                while len(os.fsencode(runtime)) <= 120:
+                    runtime = os.path.join(runtime, "глубже")
+                os.makedirs(runtime, mode=0o700)
+            else:
+                os.makedirs(os.path.join(runtime, "ormik.socket", "inner"))
+            first = session.start_program(cwd=examples, runtime_dir=runtime)
+            session.wait_main_window(first)
+            second = session.start("ormik", [session.program, "stress.tst"], cwd=examples,
+                                   env={"XDG_RUNTIME_DIR": runtime})
+            status = session.wait_exit(second, f"the copy that handed over its file ({odd})", 10)
+            check(status == 0, f"the hand-over ({odd}) ended with {status}: "
+                  f"{session.program_log(second)}")
+            check(not session.windows(name=places.GUARD_TITLE),
+                  f"a guard's message is shown ({odd})")
+            check(first.poll() is None, f"the running copy ended ({odd})")
+
+
 def fifo_at_the_lock(program, examples):
     """A FIFO where the lock belongs: the program starts as the only copy, and the lock is a
     regular file once more."""
@@ -145,4 +169,4 @@ if __name__ == "__main__":
                            _ends_in_the_editors_box(signal.SIGTERM, "unopened"),
                            _ends_in_the_editors_box(signal.SIGHUP, "utf8"),
                        second_copy_by_signal_while_warning, no_runtime_folder,
-                       fifo_at_the_lock]))
+                       fifo_at_the_lock, handover_from_odd_places]))
