@@ -510,7 +510,12 @@ void MainWindow::armQuestionnaire()
 
 QString MainWindow::openQuestionnaire(const QString &path)
 {
-    if (const OpenError error = m_channel.replace(path); error != OpenError::None)
+    return openQuestionnaire(QFile::encodeName(path), path);
+}
+
+QString MainWindow::openQuestionnaire(const QByteArray &nativePath, const QString &name)
+{
+    if (const OpenError error = m_channel.replace(nativePath, name); error != OpenError::None)
         return openErrorText(error);
     // As after the chooser's confirm, which hides the chooser; it keeps its state.
     if (QWidget *chooser = m_dialogs->chooser(); chooser && chooser->isVisible())
@@ -621,7 +626,9 @@ editor::EditorWindow *MainWindow::showEditor(const QString &path)
         return new editor::EditorWindow(
             [this](const QString &file) { return openQuestionnaire(file); });
     });
-    if (!path.isEmpty())
+    // A test handed over by another copy (`ormik --edit FILE`) takes the place of the one being
+    // written only as the author agrees.
+    if (!path.isEmpty() && editor->maybeSave())
         editor->openFile(path);
     return editor;
 }

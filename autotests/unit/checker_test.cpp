@@ -177,8 +177,8 @@ void CheckerTest::findings_data()
     QTest::newRow("byte 0x98") << undefined << qint64(2) << qint64(14) << true
                                << QStringLiteral("байт 0x98 не определён в Windows-1251");
     QTest::newRow("UTF-8 without the byte order mark")
-        << joined(kBase).toUtf8() << qint64(1) << qint64(2) << true
-        << QStringLiteral("покажет «РљР°Рє РґРµР»Р°?» вместо «Как дела?»");
+        << joined(kBase).toUtf8() << qint64(1) << qint64(2) << false
+        << QStringLiteral("покажут «РљР°Рє РґРµР»Р°?» вместо «Как дела?»");
     QByteArray badUtf8 =
         "\xEF\xBB\xBF" + joined(replaced(2, QStringLiteral("\"Вопрос 2\",\"аX\",0,\"б\",1,"
                                                            "\"в\",2")))
@@ -455,7 +455,7 @@ void CheckerTest::bandsAgreeWithTheRunner()
 
     // The checker predicts the same sums, and gives each the same verdict as the table.
     QStringList predictedScores;
-    for (const Decimal &score : br.scores.values)
+    for (const auto &score : br.scores.values)
         predictedScores << score.toString();
     QStringList tableScores;
     for (const auto &[score, verdict] : expectedVerdict)
@@ -493,6 +493,15 @@ void CheckerTest::reachableScores_data()
         << QStringLiteral("1 2 3; 0 4 0; 0.5 0 0; 0.25 0.125 1");
     QTest::newRow("every choice the same") << QStringLiteral("3 3 3; 0 0 0; -1 -1 -1");
     QTest::newRow("no counted record") << QString();
+    // Sums far past what one field can hold, which must come back to 0 exactly.
+    QStringList largest;
+    for (int i = 0; i < 12; ++i)
+        largest << QStringLiteral("999999999999999999 -999999999999999999 0");
+    QTest::newRow("twelve of the largest points either way") << largest.join(u';');
+    QTest::newRow("the largest points with every fraction digit")
+        << QStringLiteral("999999999999999999.999999999999999999 0 -0.000000000000000001;")
+               .repeated(11)
+               .chopped(1);
 }
 
 void CheckerTest::reachableScores()
@@ -500,23 +509,21 @@ void CheckerTest::reachableScores()
     QFETCH(QString, points);
     const std::vector<RecordPoints> records = parsePoints(points);
 
-    // Every combination of answers, each question answered or not.
-    std::set<Decimal> expected;
-    std::size_t combinations = 1;
-    for (std::size_t i = 0; i < records.size(); ++i)
-        combinations *= 4;
-    for (std::size_t c = 0; c < combinations; ++c) {
-        Decimal sum;
-        for (std::size_t i = 0, rest = c; i < records.size(); ++i, rest /= 4) {
-            if (rest % 4 != 3)
-                sum += records[i][rest % 4];
+    // Every way of answering, each question answered or not, one record at a time.
+    std::set<DecimalSum> expected{DecimalSum()};
+    for (const RecordPoints &p : records) {
+        std::set<DecimalSum> next;
+        for (const DecimalSum &sum : expected) {
+            next.insert(sum);
+            for (Decimal choice : p)
+                next.insert(sum + choice);
         }
-        expected.insert(sum);
+        expected.swap(next);
     }
 
     const ReachableScores scores = ReachableScores::build(records);
     QVERIFY(scores.exact);
-    QCOMPARE(scores.values, std::vector<Decimal>(expected.begin(), expected.end()));
+    QCOMPARE(scores.values, std::vector<DecimalSum>(expected.begin(), expected.end()));
     QCOMPARE(scores.low, *expected.begin());
     QCOMPARE(scores.high, *expected.rbegin());
 }

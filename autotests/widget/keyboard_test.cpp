@@ -78,6 +78,7 @@ private slots:
     void arrowsStopAtTheGroupsEnds();
     void heldEnterPressesOnce_data();
     void heldEnterPressesOnce();
+    void heldEnterOnTheFileListConfirmsOnce();
     void chooserKeys_data();
     void chooserKeys();
     void everyControlHasAName();
@@ -300,6 +301,31 @@ void KeyboardTest::heldEnterPressesOnce()
     QKeyEvent release(QEvent::KeyRelease, key, modifier);
     QApplication::sendEvent(button, &release);
     QCOMPARE(clicks.size(), 1);
+}
+
+// The repeats of a held Enter on the file list do not confirm the file again: that would open it
+// anew and take the taker back to the start of a test already begun.
+void KeyboardTest::heldEnterOnTheFileListConfirmsOnce()
+{
+    openChooserAndSelectFirstFile();
+    if (QTest::currentTestFailed())
+        return;
+    QWidget *file1 = QApplication::focusWidget();
+    QCOMPARE(focusName(), QStringLiteral("File1"));
+    QKeyEvent first(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(file1, &first);
+    QVERIFY(form()->channel().isOpen());
+    auto *step = control<QPushButton>(QStringLiteral("Command8"));
+    step->click(); // the test begins while the key is still held
+    const QString begun = step->text();
+    QVERIFY(begun != QStringLiteral("Начать тестирование"));
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(file1, &held);
+    }
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(file1, &release);
+    QCOMPARE(step->text(), begun);
 }
 
 void KeyboardTest::shortcutOpensTheChooser_data()
