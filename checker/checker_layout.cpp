@@ -142,10 +142,25 @@ void Checker::checkField(const FieldInfo &f)
     };
     if (f.unterminatedQuote)
         add(Severity::Error, QStringLiteral("кавычка не закрыта: поле тянется до конца файла"));
-    if (f.textAfterQuote)
+    if (f.pastRecordLimit)
         add(Severity::Error,
-            QStringLiteral("после закрывающей кавычки стоит текст, программа его не покажет; "
-                           "кавычку внутри текста поставить нельзя"));
+            QStringLiteral("запись длиннее %1 МиБ: программа не читает запись дальше %1 МиБ от её "
+                           "начала, и всё, что за этим (остаток этого поля и все следующие "
+                           "записи), для неё конец файла")
+                .arg(RecordReader::kMaxRecordBytes / (1024 * 1024)));
+    if (f.textAfterQuote) {
+        const auto byte = static_cast<unsigned char>(f.byteAfterQuote);
+        if (byte < 0x20 || byte == 0x7F)
+            add(Severity::Error,
+                QStringLiteral("после закрывающей кавычки стоит невидимый знак %1: редактор его "
+                               "не показывает, а программа считает его текстом после кавычки; "
+                               "удалите его")
+                    .arg(invisibleName(byte)));
+        else
+            add(Severity::Error,
+                QStringLiteral("после закрывающей кавычки стоит текст, программа его не покажет; "
+                               "кавычку внутри текста поставить нельзя"));
+    }
     if (f.truncated)
         add(Severity::Warning, QStringLiteral("поле длиннее %1 байт: программа прочтёт только их")
                                    .arg(RecordReader::kMaxFieldBytes));
@@ -205,8 +220,8 @@ void Checker::checkLayout(const Line &line)
     }
     m_layoutError = true;
     const FieldInfo &last = line.fields.back();
-    if (last.unterminatedQuote)
-        return; // told at the quote; the rest of the file is one field
+    if (last.unterminatedQuote || last.pastRecordLimit)
+        return; // told at the field; the rest of the file is one field
     const auto kept = qint64(line.fields.size());
     const QString count =
         QStringLiteral("в записи %1 вместо 7").arg(plural(line.count, "поле", "поля", "полей")) +

@@ -287,6 +287,25 @@ void CheckerTest::findings_data()
     QTest::newRow("NUL bytes between records")
         << file(inserted(4, QString(2, QChar(0)))) << qint64(4) << qint64(1) << true
         << QStringLiteral("невидимый знак NUL (байт 0x00)");
+    QTest::newRow("Ctrl-Z after a closing quote inside the file is named")
+        << file(replaced(2, QStringLiteral("\"Вопрос 2\",\"а\"\x1A,0,\"б\",1,\"в\",2")))
+        << qint64(2) << qint64(12) << true
+        << QStringLiteral("после закрывающей кавычки стоит невидимый знак Ctrl-Z (байт 0x1A");
+    QTest::newRow("DEL byte in a shifted line is named")
+        << file(replaced(2, kBase[1] + QStringLiteral(",\x7F"))) << qint64(2) << qint64(1) << true
+        << QStringLiteral("8 полей вместо 7 (в поле 8 невидимый знак DEL (байт 0x7F)");
+    // A closed field longer than a record may be: the program stops reading inside it.
+    QTest::newRow("closed quoted field past the record limit")
+        << file(replaced(
+               2, QStringLiteral("\"%1\",\"а\",0,\"б\",1,\"в\",2")
+                      .arg(QString(RecordReader::kMaxRecordBytes + RecordReader::kMaxFieldBytes,
+                                   u'я'))))
+        << qint64(2) << qint64(1) << true << QStringLiteral("запись длиннее 16 МиБ");
+    QTest::newRow("verdict mark in the wrong case")
+        << file(replaced(5, QStringLiteral("\"Теперь можно нажать ответ\",\"Вывод 1\",\"Вывод 2\","
+                                           "\"Вывод 3\",\"Вывод 4\",\"\",\"\"")))
+        << qint64(5) << qint64(1) << false
+        << QStringLiteral("«Теперь можно нажать ответ» похоже на «Теперь можно нажать Ответ»");
     QTest::newRow("control byte after a trailing comma")
         << file(replaced(2, kBase[1] + QStringLiteral(",\a"))) << qint64(2) << qint64(1) << true
         << QStringLiteral("8 полей вместо 7 (в поле 8 невидимый знак Ctrl-G (байт 0x07)");
@@ -355,6 +374,13 @@ void CheckerTest::cleanFiles_data()
                                            "\"\",\"\"")));
     QTest::newRow("LF line ends, blank lines at the end, no last line end")
         << fixtures::cp1251(kBase.join(u'\n') + QStringLiteral("\n\n  \n"));
+    // What old editors left after the last closing quote, with no line end before it.
+    for (const QByteArray &end : {QByteArray("\x1A"), QByteArray("\x1A\x1A\x1A"),
+                                  QByteArray("\0\0", 2), QByteArray(" \x1A\r\n\0", 6)}) {
+        QByteArray bytes = file(kBase);
+        bytes.chop(2);
+        QTest::addRow("closing quote, then %s", end.toPercentEncoding().constData()) << bytes + end;
+    }
     QTest::newRow("fractional points")
         << file({kBase[0], QStringLiteral("\"Вопрос 2\",\"а\",0,\"б\",0.5,\"в\",1"),
                  QStringLiteral("\"Конец\",\"Готово\",0,\"Готово\",0.5,\"Готово\",1"),
