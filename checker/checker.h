@@ -12,7 +12,7 @@
 //
 //   Conversion result = convertToProgramEncoding(bytes, {.fixQuotes = false});
 //   if (result.refusal) ...                        // a character Windows-1251 cannot hold
-//   else writeQuestionnaire(path, result.bytes, {}) // temp file + rename, keeps path + ".bak"
+//   // convertDevice() does the same from one device to another, in bounded memory
 //
 // Every function is reentrant and touches no global state; one call reads one file.
 
@@ -101,23 +101,20 @@ struct ConvertOptions {
     bool fixQuotes = false;
 };
 struct Conversion {
-    QByteArray bytes;
+    QByteArray bytes;               // convertToProgramEncoding() only
     bool changed = false;           // false: the file is already as the program needs it
     bool wasUtf8 = false;           // the input was read as UTF-8 (with or without the mark)
     int quotesFixed = 0;            // fields whose typographic quotes were made straight
-    std::optional<Finding> refusal; // a character Windows-1251 cannot hold: nothing to write
+    std::optional<Finding> refusal; // a character Windows-1251 cannot hold, or a file too large
+    bool readError = false;
+    bool writeError = false; // the output device refused bytes; it knows why
 };
 Conversion convertToProgramEncoding(const QByteArray &input, const ConvertOptions &options = {});
-
-struct WriteOptions {
-    // Where to write; empty: over `path` itself, keeping the original as path + ".bak".
-    QString output;
-};
-// Writes `bytes` to a temporary file beside the target and renames it over the target only when
-// every byte is on disk, so that the author's file is either untouched or replaced whole. Returns
-// an empty string on success, else what went wrong, for the author.
-QString writeQuestionnaire(const QString &path, const QByteArray &bytes,
-                           const WriteOptions &options = {});
+// The same from a readable, seekable device to a writable one, a piece at a time: memory stays
+// bounded whatever the file's size. Past kMaxConvertBytes nothing is written but a refusal. On a
+// refusal or an error part of the output may have been written: the caller throws it away.
+inline constexpr qint64 kMaxConvertBytes = qint64(1) << 30; // far above any real test
+Conversion convertDevice(QIODevice &input, QIODevice &output, const ConvertOptions &options = {});
 
 // A commented starting point for a new test, in the program's encoding, that passes the checker
 // without a finding.

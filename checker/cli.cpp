@@ -4,6 +4,7 @@
 #include "checker.h"
 
 #include "regular_file.h"
+#include "safe_write.h"
 
 #include <QFileInfo>
 #include <QTextStream>
@@ -134,57 +135,68 @@ int usageError(QTextStream &err, const QString &message)
     return kExitFailure;
 }
 
-bool readAll(const QString &path, QByteArray &bytes, QTextStream &err)
-{
-    QString error;
-    const std::unique_ptr<QFile> file = openQuestionnaire(path, error);
-    if (file) {
-        bytes = file->readAll();
-        if (file->error() == QFileDevice::NoError)
-            return true;
-        error = QStringLiteral("не удаётся прочитать файл");
-    }
-    err << path << QStringLiteral(": ошибка: ") << error << Qt::endl;
-    return false;
-}
-
 int runConvert(const Arguments &a, QTextStream &out, QTextStream &err)
 {
     bool failure = false, refused = false;
+    const ConvertOptions options{a.fixQuotes};
+    const auto converted = [](const Conversion &c) {
+        return !c.refusal && !c.readError && !c.writeError;
+    };
     for (const QString &path : a.files) {
-        QByteArray bytes;
-        if (!readAll(path, bytes, err)) {
-            failure = true;
-            continue;
+        Conversion c;
+        SafeWrite w;
+        if (a.output.isEmpty()) {
+            w = rewriteFile(path, [&](QIODevice &old, QIODevice &to) {
+                c = convertDevice(old, to, options);
+                return converted(c) && c.changed;
+            });
+        } else {
+            QString error;
+            const std::unique_ptr<QFile> file = openQuestionnaire(path, error);
+            if (!file) {
+                out.flush();
+                err << path << QStringLiteral(": ошибка: ") << error << Qt::endl;
+                failure = true;
+                continue;
+            }
+            DescriptorDevice input(file->handle(), QIODevice::ReadOnly);
+            w = writeNewFile(a.output, Existing::Replace, [&](QIODevice &to) {
+                c = convertDevice(input, to, options);
+                return converted(c);
+            });
+            if (c.readError) {
+                w.error = SafeWrite::Error::CannotRead;
+                w.path = path;
+                w.code = input.lastErrno();
+            }
         }
-        const Conversion c = convertToProgramEncoding(bytes, {a.fixQuotes});
         if (c.refusal) {
             out << formatFinding(path, *c.refusal) << u'\n';
             refused = true;
             continue;
         }
-        if (!c.changed && a.output.isEmpty()) {
+        if (!w.ok() && w.error != SafeWrite::Error::Abandoned) {
+            out.flush();
+            err << path << QStringLiteral(": ошибка: ") << safeWriteText(w) << Qt::endl;
+            failure = true;
+            continue;
+        }
+        if (!w.ok()) { // the file is as the program needs it already
             out << path
                 << QStringLiteral(": файл уже в Windows-1251 с концами строк CR LF, ничего не "
                                   "изменено\n");
             continue;
         }
-        const QString error = writeQuestionnaire(path, c.bytes, {a.output});
-        if (!error.isEmpty()) {
-            out.flush();
-            err << path << QStringLiteral(": ошибка: ") << error << Qt::endl;
-            failure = true;
-            continue;
-        }
         QString what = c.wasUtf8 ? QStringLiteral("переведён из UTF-8 в Windows-1251 с концами "
                                                   "строк CR LF")
-                                 : QStringLiteral("концы строк заменены на CR LF");
+                       : c.changed ? QStringLiteral("концы строк заменены на CR LF")
+                                   : QStringLiteral("уже был в Windows-1251 с концами строк CR LF");
         if (c.quotesFixed > 0)
             what += QStringLiteral(", типографские кавычки заменены прямыми в %1 пол.")
                         .arg(c.quotesFixed);
         out << path << QStringLiteral(": ") << what
             << (a.output.isEmpty()
-                    ? QStringLiteral("; прежний файл сохранён как %1.bak\n").arg(path)
+                    ? QStringLiteral("; прежний файл сохранён как %1\n").arg(w.backupPath)
                     : QStringLiteral("; записан в %1\n").arg(a.output));
     }
     out.flush();
@@ -200,13 +212,14 @@ int runTemplate(const Arguments &a, QTextStream &out, QTextStream &err)
         out.device() ? void(out.device()->write(bytes)) : void(out << QString::fromLatin1(bytes));
         return kExitClean;
     }
-    if (QFileInfo::exists(a.output))
-        return usageError(err, QStringLiteral("файл «%1» уже есть; заготовка пишется только в "
-                                              "новый файл")
+    const SafeWrite w = writeNewFile(
+        a.output, Existing::Refuse, [&](QIODevice &to) { return to.write(bytes) == bytes.size(); });
+    if (w.error == SafeWrite::Error::Exists)
+        return usageError(err, QStringLiteral("файл «%1» уже есть (или ссылка с этим именем); "
+                                              "заготовка пишется только в новый файл")
                                    .arg(a.output));
-    const QString error = writeQuestionnaire(a.output, bytes, {a.output});
-    if (!error.isEmpty()) {
-        err << a.output << QStringLiteral(": ошибка: ") << error << Qt::endl;
+    if (!w.ok()) {
+        err << a.output << QStringLiteral(": ошибка: ") << safeWriteText(w) << Qt::endl;
         return kExitFailure;
     }
     return kExitClean;
@@ -240,6 +253,10 @@ int runChecker(const QStringList &arguments, QTextStream &out, QTextStream &err)
             if (i + 1 >= arguments.size())
                 return usageError(err, QStringLiteral("после «%1» нужно имя файла").arg(arg));
             a.output = arguments[++i];
+            // An empty name would otherwise read as no -o at all: a conversion in place.
+            if (a.output.isEmpty())
+                return usageError(
+                    err, QStringLiteral("после «%1» нужно имя файла, а не пустая строка").arg(arg));
         } else if (arg == u"-h" || arg == u"--help") {
             a.help = true;
         } else {

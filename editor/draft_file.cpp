@@ -4,6 +4,7 @@
 #include "checker.h"
 #include "cli.h"
 #include "record_reader.h"
+#include "safe_write.h"
 #include "utf8_sniff.h"
 
 #include <QBuffer>
@@ -64,9 +65,12 @@ QString saveDraft(const QuestionnaireDraft &draft, const QString &path)
     if (!bytes)
         return QStringLiteral("в тексте есть прямая кавычка или знак, которого нет в "
                               "Windows-1251");
-    check::WriteOptions options;
-    options.output = path; // no FILE.bak: the editor's undo is the author's way back
-    return check::writeQuestionnaire(path, *bytes, options);
+    // No FILE.bak: the editor's undo is the author's way back. A link at the name is refused, as
+    // for ormik-check -o: in a shared folder it may point at someone else's file.
+    const SafeWrite w = writeNewFile(path, Existing::Replace, [&](QIODevice &out) {
+        return out.write(*bytes) == bytes->size();
+    });
+    return safeWriteText(w);
 }
 
 } // namespace ormik::editor
