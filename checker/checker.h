@@ -10,11 +10,9 @@
 //   report.points                                  // what each answer really scores (--points)
 //   report.bands                                   // reachable scores and their verdicts (--bands)
 //
-//   Conversion result = convertToProgramEncoding(bytes, {.fixQuotes = false});
-//   if (result.refusal) ...                        // a character Windows-1251 cannot hold
-//   // convertDevice() does the same from one device to another, in bounded memory
-//
-// Every function is reentrant and touches no global state; one call reads one file.
+// Reading, converting and writing the file itself are the core's (questionnaire_file.h); the
+// checker only finds what is wrong. Every function is reentrant and touches no global state; one
+// call reads one file.
 
 #include "bands.h"
 
@@ -91,33 +89,10 @@ Report checkBytes(const QByteArray &bytes, const Options &options = {});
 QString formatFinding(const QString &fileName, const Finding &finding);
 // The verdict table: runs of reachable scores and the verdict each gets.
 QString formatBands(const QString &fileName, const Report &report);
+// Its rows alone, a run of scores and its verdict to a line, for a window that has a heading of
+// its own.
+QString formatBandRows(const BandReport &bands);
 // The points table of `--points`: every question, its answers and what each scores.
 QString formatPoints(const QString &fileName, const Report &report);
-
-// A test file rewritten in the program's own encoding: Windows-1251 with CR LF line ends.
-struct ConvertOptions {
-    // Typographic quotes («…», “…”, „…“) used in place of the straight ones around a field become
-    // straight quotes. Off by default: such a quote may be meant as part of the text.
-    bool fixQuotes = false;
-};
-struct Conversion {
-    QByteArray bytes;               // convertToProgramEncoding() only
-    bool changed = false;           // false: the file is already as the program needs it
-    bool wasUtf8 = false;           // the input was read as UTF-8 (with or without the mark)
-    int quotesFixed = 0;            // fields whose typographic quotes were made straight
-    std::optional<Finding> refusal; // a character Windows-1251 cannot hold, or a file too large
-    bool readError = false;
-    bool writeError = false; // the output device refused bytes; it knows why
-};
-Conversion convertToProgramEncoding(const QByteArray &input, const ConvertOptions &options = {});
-// The same from a readable, seekable device to a writable one, a piece at a time: memory stays
-// bounded whatever the file's size. Past kMaxConvertBytes nothing is written but a refusal. On a
-// refusal or an error part of the output may have been written: the caller throws it away.
-inline constexpr qint64 kMaxConvertBytes = qint64(1) << 30; // far above any real test
-Conversion convertDevice(QIODevice &input, QIODevice &output, const ConvertOptions &options = {});
-
-// A commented starting point for a new test, in the program's encoding, that passes the checker
-// without a finding.
-QByteArray questionnaireTemplate();
 
 } // namespace ormik::check

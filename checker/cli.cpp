@@ -3,9 +3,10 @@
 
 #include "checker.h"
 
+#include "questionnaire_file.h"
 #include "regular_file.h"
-#include "safe_write.h"
 
+#include <QCommandLineParser>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -86,36 +87,6 @@ const char kHelp[] = R"(Использование:
   2  неверный вызов, или файл не удалось открыть, прочитать или записать
 )";
 
-} // namespace
-
-std::unique_ptr<QFile> openQuestionnaire(const QString &path, QString &error)
-{
-    FileOpenError why = FileOpenError::None;
-    std::unique_ptr<QFile> file = openRegularFile(path, why);
-    switch (why) {
-    case FileOpenError::None:
-        break;
-    case FileOpenError::NotFound:
-        error = QStringLiteral("файл не найден");
-        break;
-    case FileOpenError::NoPermission:
-        error = QStringLiteral("нет прав на чтение файла");
-        break;
-    case FileOpenError::Folder:
-        error = QStringLiteral("это папка, а не файл теста");
-        break;
-    case FileOpenError::NotRegularFile:
-        error = QStringLiteral("это не обычный файл");
-        break;
-    case FileOpenError::CannotOpen:
-        error = QStringLiteral("не удаётся открыть файл");
-        break;
-    }
-    return file;
-}
-
-namespace {
-
 struct Arguments {
     bool bands = false;
     bool points = false;
@@ -135,6 +106,11 @@ int usageError(QTextStream &err, const QString &message)
     return kExitFailure;
 }
 
+void fileError(QTextStream &err, const QString &path, const QString &why)
+{
+    err << path << QStringLiteral(": ошибка: ") << why << Qt::endl;
+}
+
 int runConvert(const Arguments &a, QTextStream &out, QTextStream &err)
 {
     bool failure = false, refused = false;
@@ -144,18 +120,20 @@ int runConvert(const Arguments &a, QTextStream &out, QTextStream &err)
     };
     for (const QString &path : a.files) {
         Conversion c;
-        SafeWrite w;
+        WriteResult w;
         if (a.output.isEmpty()) {
+            // Read under the file's lock, so that a second conversion at the same time reads
+            // what the first one wrote.
             w = rewriteFile(path, [&](QIODevice &old, QIODevice &to) {
                 c = convertDevice(old, to, options);
                 return converted(c) && c.changed;
             });
         } else {
-            QString error;
-            const std::unique_ptr<QFile> file = openQuestionnaire(path, error);
+            OpenError error = OpenError::None;
+            const std::unique_ptr<QFile> file = openRegularFile(path, error);
             if (!file) {
                 out.flush();
-                err << path << QStringLiteral(": ошибка: ") << error << Qt::endl;
+                fileError(err, path, openErrorText(error));
                 failure = true;
                 continue;
             }
@@ -165,23 +143,25 @@ int runConvert(const Arguments &a, QTextStream &out, QTextStream &err)
                 return converted(c);
             });
             if (c.readError) {
-                w.error = SafeWrite::Error::CannotRead;
+                w.error = WriteResult::Error::CannotRead;
                 w.path = path;
                 w.code = input.lastErrno();
             }
         }
         if (c.refusal) {
-            out << formatFinding(path, *c.refusal) << u'\n';
+            const Finding refusal{c.refusal->line, c.refusal->column, Severity::Error,
+                                  c.refusal->message};
+            out << formatFinding(path, refusal) << u'\n';
             refused = true;
             continue;
         }
-        if (!w.ok() && w.error != SafeWrite::Error::Abandoned) {
+        if (!w.ok() && w.error != WriteResult::Error::Abandoned) {
             out.flush();
-            err << path << QStringLiteral(": ошибка: ") << safeWriteText(w) << Qt::endl;
+            fileError(err, path, writeErrorText(w));
             failure = true;
             continue;
         }
-        if (!w.ok()) { // the file is as the program needs it already
+        if (!w.ok()) { // nothing to change: the conversion gave up on its own
             out << path
                 << QStringLiteral(": файл уже в Windows-1251 с концами строк CR LF, ничего не "
                                   "изменено\n");
@@ -212,98 +192,116 @@ int runTemplate(const Arguments &a, QTextStream &out, QTextStream &err)
         out.device() ? void(out.device()->write(bytes)) : void(out << QString::fromLatin1(bytes));
         return kExitClean;
     }
-    const SafeWrite w = writeNewFile(
+    // Only a new file: a dangling link at the name counts as taken, so nothing is created
+    // wherever it points.
+    const WriteResult written = writeNewFile(
         a.output, Existing::Refuse, [&](QIODevice &to) { return to.write(bytes) == bytes.size(); });
-    if (w.error == SafeWrite::Error::Exists)
+    if (written.error == WriteResult::Error::Exists)
         return usageError(err, QStringLiteral("файл «%1» уже есть (или ссылка с этим именем); "
                                               "заготовка пишется только в новый файл")
                                    .arg(a.output));
-    if (!w.ok()) {
-        err << a.output << QStringLiteral(": ошибка: ") << safeWriteText(w) << Qt::endl;
+    if (!written.ok()) {
+        fileError(err, a.output, writeErrorText(written));
         return kExitFailure;
     }
     return kExitClean;
 }
 
-} // namespace
-
-int runChecker(const QStringList &arguments, QTextStream &out, QTextStream &err)
+// The argument as the user wrote it for an option the parser did not know, so that the message
+// names it the way it was typed.
+QString typedOption(const QStringList &arguments, const QString &name)
 {
-    Arguments a;
-    bool optionsEnd = false;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &arg = arguments[i];
-        if (optionsEnd || arg == u"-" || !arg.startsWith(u'-')) {
-            a.files << arg;
-        } else if (arg == u"--") {
-            optionsEnd = true;
-        } else if (arg == u"--bands") {
-            a.bands = true;
-        } else if (arg == u"--points") {
-            a.points = true;
-        } else if (arg == u"--werror") {
-            a.werror = true;
-        } else if (arg == u"--convert") {
-            a.convert = true;
-        } else if (arg == u"--fix-quotes") {
-            a.fixQuotes = true;
-        } else if (arg == u"--template") {
-            a.makeTemplate = true;
-        } else if (arg == u"-o" || arg == u"--output") {
-            if (i + 1 >= arguments.size())
-                return usageError(err, QStringLiteral("после «%1» нужно имя файла").arg(arg));
-            a.output = arguments[++i];
-            // An empty name would otherwise read as no -o at all: a conversion in place.
-            if (a.output.isEmpty())
-                return usageError(
-                    err, QStringLiteral("после «%1» нужно имя файла, а не пустая строка").arg(arg));
-        } else if (arg == u"-h" || arg == u"--help") {
-            a.help = true;
-        } else {
-            return usageError(err, QStringLiteral("неизвестный параметр «%1»").arg(arg));
-        }
+    for (const QString &arg : arguments) {
+        if (arg == u"--")
+            break;
+        if (arg == u'-' + name || arg == QStringLiteral("--") + name ||
+            arg.startsWith(QStringLiteral("--%1=").arg(name)))
+            return arg;
     }
-    if (a.help) {
-        out << QString::fromUtf8(kHelp);
-        out.flush();
-        return kExitClean;
-    }
-    if (a.convert && a.makeTemplate)
-        return usageError(err, QStringLiteral("--convert и --template вместе не бывают"));
-    if (a.fixQuotes && !a.convert)
-        return usageError(err, QStringLiteral("--fix-quotes бывает только с --convert"));
-    if (!a.output.isEmpty() && !a.convert && !a.makeTemplate)
-        return usageError(err, QStringLiteral("-o бывает только с --convert или --template"));
-    if (a.makeTemplate) {
-        if (!a.files.isEmpty())
-            return usageError(err, QStringLiteral("--template не принимает файлов; укажите -o"));
-        return runTemplate(a, out, err);
-    }
-    if (a.files.isEmpty())
-        return usageError(err, QStringLiteral("не указан файл теста"));
-    if (a.convert) {
-        if (!a.output.isEmpty() && a.files.size() > 1)
-            return usageError(err, QStringLiteral("с -o переводится только один файл"));
-        return runConvert(a, out, err);
-    }
+    return u'-' + name;
+}
 
+// Reads the options, or says what is wrong with them (empty when nothing is).
+QString parseArguments(const QStringList &arguments, Arguments &a)
+{
+    QCommandLineParser parser;
+    // "-ofile" is no "-o file": the option letters are never run together.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption bands(QStringLiteral("bands")), points(QStringLiteral("points")),
+        werror(QStringLiteral("werror")), convert(QStringLiteral("convert")),
+        fixQuotes(QStringLiteral("fix-quotes")), makeTemplate(QStringLiteral("template")),
+        output(QStringList{QStringLiteral("o"), QStringLiteral("output")}, QString(),
+               QStringLiteral("ФАЙЛ")),
+        help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    parser.addOptions({bands, points, werror, convert, fixQuotes, makeTemplate, output, help});
+    if (!parser.parse(QStringList{QStringLiteral("ormik-check")} + arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty())
+            return QStringLiteral("неизвестный параметр «%1»")
+                .arg(typedOption(arguments, unknown.first()));
+        if (arguments.last() == u"-o" || arguments.last() == u"--output")
+            return QStringLiteral("после «%1» нужно имя файла").arg(arguments.last());
+        // The one failure left: a value given to an option that takes none, "--bands=1".
+        for (const QString &arg : arguments) {
+            if (arg.startsWith(u"--") && arg.contains(u'='))
+                return QStringLiteral("неизвестный параметр «%1»").arg(arg);
+        }
+        return parser.errorText();
+    }
+    a.bands = parser.isSet(bands);
+    a.points = parser.isSet(points);
+    a.werror = parser.isSet(werror);
+    a.convert = parser.isSet(convert);
+    a.fixQuotes = parser.isSet(fixQuotes);
+    a.makeTemplate = parser.isSet(makeTemplate);
+    a.help = parser.isSet(help);
+    a.output = parser.value(output);
+    // An empty name would otherwise read as no -o at all: a conversion in place.
+    if (parser.isSet(output) && a.output.isEmpty())
+        return QStringLiteral("после «%1» нужно имя файла, а не пустая строка")
+            .arg(typedOption(arguments, QStringLiteral("o")));
+    a.files = parser.positionalArguments();
+    return {};
+}
+
+// The options that make no sense together, or without what they need.
+QString combinationProblem(const Arguments &a)
+{
+    if (a.convert && a.makeTemplate)
+        return QStringLiteral("--convert и --template вместе не бывают");
+    if (a.fixQuotes && !a.convert)
+        return QStringLiteral("--fix-quotes бывает только с --convert");
+    if (!a.output.isEmpty() && !a.convert && !a.makeTemplate)
+        return QStringLiteral("-o бывает только с --convert или --template");
+    if (a.makeTemplate && !a.files.isEmpty())
+        return QStringLiteral("--template не принимает файлов; укажите -o");
+    if (!a.makeTemplate && a.files.isEmpty())
+        return QStringLiteral("не указан файл теста");
+    if (a.convert && !a.output.isEmpty() && a.files.size() > 1)
+        return QStringLiteral("с -o переводится только один файл");
+    return {};
+}
+
+int runCheck(const Arguments &a, QTextStream &out, QTextStream &err)
+{
     bool failure = false;
     bool errors = false;
     Options options;
     options.points = a.points;
     for (const QString &path : a.files) {
-        QString error;
-        const std::unique_ptr<QFile> file = openQuestionnaire(path, error);
+        OpenError error = OpenError::None;
+        // Opened, not read whole: the checker keeps its memory bounded on any size of file.
+        const std::unique_ptr<QFile> file = openRegularFile(path, error);
         if (!file) {
             out.flush(); // keep the messages in the order of the files
-            err << path << QStringLiteral(": ошибка: ") << error << Qt::endl;
+            fileError(err, path, openErrorText(error));
             failure = true;
             continue;
         }
         const Report report = checkDevice(*file, options);
         if (report.readError) {
             out.flush();
-            err << path << QStringLiteral(": ошибка: не удаётся прочитать файл") << Qt::endl;
+            fileError(err, path, openErrorText(OpenError::CannotRead));
             failure = true;
             continue;
         }
@@ -318,6 +316,25 @@ int runChecker(const QStringList &arguments, QTextStream &out, QTextStream &err)
     out.flush();
     err.flush();
     return failure ? kExitFailure : errors ? kExitErrors : kExitClean;
+}
+
+} // namespace
+
+int runChecker(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    Arguments a;
+    if (const QString problem = parseArguments(arguments, a); !problem.isEmpty())
+        return usageError(err, problem);
+    if (a.help) {
+        out << QString::fromUtf8(kHelp);
+        out.flush();
+        return kExitClean;
+    }
+    if (const QString problem = combinationProblem(a); !problem.isEmpty())
+        return usageError(err, problem);
+    if (a.makeTemplate)
+        return runTemplate(a, out, err);
+    return a.convert ? runConvert(a, out, err) : runCheck(a, out, err);
 }
 
 } // namespace ormik::check

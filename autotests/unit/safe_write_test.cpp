@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writes that nothing planted at or beside the target can redirect: links at -o, links to the
 // file converted in place and at its .bak, two conversions of one file at once, the owner kept by
-// root, and a user without privileges in a sticky shared folder. The tool runs as a process where
-// its user or its limits matter.
+// root, and a user without privileges in a sticky shared folder.
 #include "../common/fixtures.h"
+
+#include "../common/checker_program.h"
 
 #include "cli.h"
 
@@ -16,7 +17,9 @@
 #include <QTest>
 #include <QTextStream>
 
+#include <grp.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,39 +73,21 @@ void makeLink(const QString &target, const QString &link)
              0);
 }
 
-int run(const QStringList &arguments, QString *out = nullptr)
+int run(const QStringList &arguments, QString *out = nullptr,
+        const std::function<void()> &inChild = {})
 {
-    QString outText, errText;
-    QTextStream o(&outText), e(&errText);
-    const int status = runChecker(arguments, o, e);
+    const checker_program::Run done = checker_program::run(arguments, inChild);
     if (out)
-        *out = outText + errText;
-    return status;
+        *out = done.out + done.err;
+    return done.status;
 }
 
-// The tool as a process, optionally as `nobody` (through setpriv) or behind a shell's limits.
-int runTool(const QStringList &arguments, QString *out, bool asNobody = false,
-            const QString &shellPrefix = {})
+// The tool as `nobody`, as the red team's victim.
+void becomeNobody()
 {
-    QProcess p;
-    QStringList command{QStringLiteral(ORMIK_CHECK_BINARY)};
-    command += arguments;
-    if (!shellPrefix.isEmpty()) {
-        QString line = shellPrefix + QStringLiteral("; exec");
-        for (const QString &a : command)
-            line += QStringLiteral(" '") + a + u'\'';
-        command = {QStringLiteral("/bin/sh"), QStringLiteral("-c"), line};
-    }
-    if (asNobody)
-        command = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=nobody"),
-                              QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups")} +
-                  command;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(command.takeFirst(), command);
-    if (!p.waitForFinished(120000))
-        return -1;
-    *out = QString::fromUtf8(p.readAll());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+        ::setresuid(65534, 65534, 65534) != 0)
+        ::_exit(127);
 }
 
 QStringList entries(const QString &folder)
@@ -300,8 +285,6 @@ void SafeWriteTest::stickyFolderAsAnotherUser()
 {
     if (::geteuid() != 0)
         QSKIP("needs root to plant files as another user and to run the tool as nobody");
-    if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
-        QSKIP("setpriv (util-linux) is missing");
     QTemporaryDir dir;
     QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
     const QString shared = dir.filePath(QStringLiteral("shared"));
@@ -320,16 +303,16 @@ void SafeWriteTest::stickyFolderAsAnotherUser()
     makeLink(precious, in + QStringLiteral(".bak"));
 
     QString text;
-    QCOMPARE(runTool({QStringLiteral("--convert"), QStringLiteral("-o"),
-                      shared + QStringLiteral("/out.tst"), in},
-                     &text, true),
+    QCOMPARE(run({QStringLiteral("--convert"), QStringLiteral("-o"),
+                  shared + QStringLiteral("/out.tst"), in},
+                 &text, becomeNobody),
              kExitFailure);
     QVERIFY2(text.contains(QStringLiteral("символическая ссылка")), qPrintable(text));
     QCOMPARE(readFile(precious), kVictim);
 
     // The planted .bak cannot be replaced (the folder is sticky and the link is not nobody's),
     // nor is it written through: the conversion stops with the file as it was.
-    QCOMPARE(runTool({QStringLiteral("--convert"), in}, &text, true), kExitFailure);
+    QCOMPARE(run({QStringLiteral("--convert"), in}, &text, becomeNobody), kExitFailure);
     QVERIFY2(text.contains(QStringLiteral("не удаётся сохранить копию")) &&
                  text.contains(QStringLiteral("нет прав")) &&
                  text.contains(QStringLiteral("файл не изменён")),
@@ -343,19 +326,18 @@ void SafeWriteTest::stickyFolderAsAnotherUser()
 
 void SafeWriteTest::systemReasonsAreRussian_data()
 {
-    QTest::addColumn<QString>("limit");
+    QTest::addColumn<bool>("sizeLimit");
     QTest::addColumn<bool>("fullDisk");
     QTest::addColumn<QString>("phrase");
-    QTest::newRow("ulimit -f") << QStringLiteral("ulimit -f 8") << false
-                               << QStringLiteral("ulimit -f");
-    QTest::newRow("full disk") << QString() << true
+    QTest::newRow("ulimit -f") << true << false << QStringLiteral("ulimit -f");
+    QTest::newRow("full disk") << false << true
                                << QStringLiteral("нет свободного места на устройстве");
 }
 
 // Qt's English ("Unknown error", "No space left on device") never reaches the author.
 void SafeWriteTest::systemReasonsAreRussian()
 {
-    QFETCH(QString, limit);
+    QFETCH(bool, sizeLimit);
     QFETCH(bool, fullDisk);
     QFETCH(QString, phrase);
 
@@ -380,7 +362,13 @@ void SafeWriteTest::systemReasonsAreRussian()
     writeFile(path, big);
 
     QString text;
-    QCOMPARE(runTool({QStringLiteral("--convert"), path}, &text, false, limit), kExitFailure);
+    const auto limit = [] {
+        const rlimit four{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &four);
+    };
+    QCOMPARE(run({QStringLiteral("--convert"), path}, &text,
+                 sizeLimit ? std::function<void()>(limit) : std::function<void()>()),
+             kExitFailure);
     QVERIFY2(text.contains(phrase) && text.contains(QStringLiteral("файл не изменён")),
              qPrintable(text));
     for (const char *english : {"rror", "No ", "ile", "able"})

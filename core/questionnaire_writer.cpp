@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "safe_write.h"
+#include "questionnaire_writer.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -118,9 +118,9 @@ QString systemErrorText(int code)
     }
 }
 
-QString safeWriteText(const SafeWrite &r)
+QString writeErrorText(const WriteResult &r)
 {
-    using Error = SafeWrite::Error;
+    using Error = WriteResult::Error;
     const QString why = systemErrorText(r.code);
     switch (r.error) {
     case Error::None:
@@ -163,11 +163,11 @@ QString safeWriteText(const SafeWrite &r)
 
 namespace {
 
-using Error = SafeWrite::Error;
+using Error = WriteResult::Error;
 
-SafeWrite failure(Error error, const QString &path, int code)
+WriteResult failure(Error error, const QString &path, int code)
 {
-    SafeWrite r;
+    WriteResult r;
     r.error = error;
     r.path = path;
     r.code = code;
@@ -301,7 +301,7 @@ constexpr int kLockWaitMs = 60 * 1000;
 
 } // namespace
 
-SafeWrite writeNewFile(const QString &target, Existing existing, const Produce &produce)
+WriteResult writeNewFile(const QString &target, Existing existing, const Produce &produce)
 {
     if (target.isEmpty())
         return failure(Error::NoName, target, 0);
@@ -347,12 +347,12 @@ SafeWrite writeNewFile(const QString &target, Existing existing, const Produce &
         return failure(errno == EEXIST ? Error::Exists : Error::CannotReplace, target, errno);
     fresh.kept = true;
     ::fsync(folder.get());
-    SafeWrite done;
+    WriteResult done;
     done.path = target;
     return done;
 }
 
-SafeWrite rewriteFile(const QString &path, const Rewrite &rewrite)
+WriteResult rewriteFile(const QString &path, const Rewrite &rewrite)
 {
     if (path.isEmpty())
         return failure(Error::NoName, path, 0);
@@ -442,10 +442,18 @@ SafeWrite rewriteFile(const QString &path, const Rewrite &rewrite)
         return failure(Error::CannotReplace, shown, errno);
     fresh.kept = true;
     ::fsync(folder.get());
-    SafeWrite done;
+    WriteResult done;
     done.path = shown;
     done.backupPath = backupShown;
     return done;
+}
+
+WriteResult writeQuestionnaireFile(const QString &target, const QByteArray &bytes, Backup backup)
+{
+    const auto put = [&](QIODevice &out) { return out.write(bytes) == bytes.size(); };
+    if (backup == Backup::Keep)
+        return rewriteFile(target, [&](QIODevice &, QIODevice &out) { return put(out); });
+    return writeNewFile(target, Existing::Replace, put);
 }
 
 } // namespace ormik

@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Writing a file so that nothing planted at or beside the target can redirect the write: the one
-// way ОРМИК replaces or creates a file. Every file is written under a fresh name in the target's
+// Every test file that ОРМИК writes goes through here, so that nothing planted at or beside the
+// target can redirect the write. Every file is written under a fresh name in the target's
 // own folder (created with O_EXCL | O_NOFOLLOW through a descriptor of that folder, so no link is
 // ever followed) and renamed into place only when every byte is on disk.
 //
-//   SafeWrite w = writeNewFile(target, Existing::Refuse, [&](QIODevice &out) {...});
-//   SafeWrite w = rewriteFile(path, [&](QIODevice &old, QIODevice &out) {...});
-//   if (!w.ok()) ...safeWriteText(w)
+//   WriteResult w = writeQuestionnaireFile(target, bytes);              // bytes at hand
+//   WriteResult w = writeNewFile(target, Existing::Refuse, [&](QIODevice &out) {...});
+//   WriteResult w = rewriteFile(path, [&](QIODevice &old, QIODevice &out) {...});
+//   if (!w.ok()) ...writeErrorText(w)
 
+#include <QByteArray>
 #include <QIODevice>
 #include <QString>
 
@@ -39,7 +41,8 @@ private:
 // The system's reason for a failed call, as the user reads it.
 QString systemErrorText(int code);
 
-struct SafeWrite {
+// What became of a write, and why it failed when it did; the target is untouched on failure.
+struct WriteResult {
     enum class Error {
         None,
         Abandoned,    // the caller's function gave up (its own reason); nothing was changed
@@ -64,7 +67,7 @@ struct SafeWrite {
 };
 
 // The failure as the user reads it, naming the file and the cause; empty when it succeeded.
-QString safeWriteText(const SafeWrite &result);
+QString writeErrorText(const WriteResult &result);
 
 enum class Existing {
     Refuse,  // only a new file: anything at the name (a dangling link too) is refused
@@ -72,7 +75,7 @@ enum class Existing {
 };
 // Writes what `produce` puts on the device into `target`. Returns false from `produce` to give up.
 using Produce = std::function<bool(QIODevice &out)>;
-SafeWrite writeNewFile(const QString &target, Existing existing, const Produce &produce);
+WriteResult writeNewFile(const QString &target, Existing existing, const Produce &produce);
 
 // Rewrites the file `path` names: a symbolic link is followed to its file, and the new file goes
 // to that file's folder. The old bytes stay there as NAME.bak (a copy, with the file's mode), the
@@ -81,6 +84,14 @@ SafeWrite writeNewFile(const QString &target, Existing existing, const Produce &
 // `rewrite` reads the old bytes from the first device (seekable) and writes the new to the
 // second; false from it leaves everything as it was.
 using Rewrite = std::function<bool(QIODevice &old, QIODevice &out)>;
-SafeWrite rewriteFile(const QString &path, const Rewrite &rewrite);
+WriteResult rewriteFile(const QString &path, const Rewrite &rewrite);
+
+enum class Backup {
+    None, // writeNewFile(Existing::Replace): a link at the target is refused
+    Keep, // rewriteFile(): a link is followed to its file, whose old bytes stay as NAME.bak
+};
+// The bytes, already in the program's encoding, written as above.
+WriteResult writeQuestionnaireFile(const QString &target, const QByteArray &bytes,
+                                   Backup backup = Backup::None);
 
 } // namespace ormik

@@ -1,17 +1,116 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Rewriting a test in the program's own encoding as it streams past, in bounded memory.
-#include "checker.h"
-
-#include "typographic_quotes.h"
-#include "utf8_sniff.h"
+#include "file_encoding.h"
 
 #include "cp1251.h"
+#include "display_columns.h"
 #include "record_reader.h"
+#include "typographic_quotes.h"
 
 #include <QBuffer>
+#include <QIODevice>
 #include <QStringDecoder>
 
-namespace ormik::check {
+#include <cstring>
+
+namespace ormik {
+
+bool startsWithByteOrderMark(QIODevice &device)
+{
+    char head[3];
+    return device.peek(head, kByteOrderMarkSize) == kByteOrderMarkSize &&
+           std::memcmp(head, kByteOrderMark, kByteOrderMarkSize) == 0;
+}
+
+Utf8Scan scanUtf8(QIODevice &device)
+{
+    constexpr int kSampleChars = 12;
+    Utf8Scan scan;
+    if (startsWithByteOrderMark(device)) {
+        scan.byteOrderMark = true; // the reader reads it as UTF-8 anyway
+        return scan;
+    }
+    qint64 display = 1; // the display column of the next byte, as DisplayColumns counts it
+    QByteArray chunk(64 * 1024, Qt::Uninitialized);
+    qint64 offset = 0, line = 1;
+    bool pendingCr = false, found = false, capturing = false;
+    int need = 0, sampleChars = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    for (;;) {
+        const qint64 n = device.read(chunk.data(), chunk.size());
+        if (n < 0)
+            scan.readError = true;
+        if (n <= 0)
+            break;
+        for (qint64 i = 0; i < n; ++i, ++offset) {
+            const auto b = static_cast<unsigned char>(chunk[i]);
+            if (need > 0) {
+                if (b < lo || b > hi)
+                    return scan;
+                lo = 0x80;
+                hi = 0xBF;
+                if (--need == 0)
+                    ++sampleChars;
+                if (capturing)
+                    scan.sample.append(char(b));
+                continue;
+            }
+            if (capturing &&
+                (sampleChars >= kSampleChars || b == '\r' || b == '\n' || b == '"' || b == ','))
+                capturing = false;
+            if (b < 0x80) {
+                if (b == '\r' || (b == '\n' && !pendingCr)) {
+                    ++line;
+                    display = 1;
+                } else if (b == '\n') {
+                    display = 1;
+                } else if (b == '\t') {
+                    display = DisplayColumns::afterTab(display);
+                } else {
+                    ++display;
+                }
+                pendingCr = b == '\r';
+                if (capturing) {
+                    scan.sample.append(char(b));
+                    ++sampleChars;
+                }
+                continue;
+            }
+            pendingCr = false;
+            if (b >= 0xC2 && b <= 0xDF) {
+                need = 1;
+            } else if (b >= 0xE0 && b <= 0xEF) {
+                need = 2;
+                lo = b == 0xE0 ? 0xA0 : 0x80;
+                hi = b == 0xED ? 0x9F : 0xBF;
+            } else if (b >= 0xF0 && b <= 0xF4) {
+                need = 3;
+                lo = b == 0xF0 ? 0x90 : 0x80;
+                hi = b == 0xF4 ? 0x8F : 0xBF;
+            } else {
+                return scan;
+            }
+            if (!found) {
+                found = true;
+                capturing = true;
+                scan.line = line;
+                scan.column = display;
+            }
+            ++display;
+            if (capturing)
+                scan.sample.append(char(b));
+        }
+    }
+    scan.looksUtf8 = found && need == 0 && !scan.readError;
+    return scan;
+}
+
+Utf8Scan scanUtf8(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return scanUtf8(buffer);
+}
 
 namespace {
 
@@ -58,10 +157,10 @@ private:
             } else if (c == u'"') {
                 m_out += c;
                 m_state = State::InQuotes;
-            } else if (detail::isTypographicOpening(c) && m_at >= m_doomedUntil[kind(c)]) {
+            } else if (isTypographicOpening(c) && m_at >= m_doomedUntil[kind(c)]) {
                 m_held = c;
                 m_heldAt = m_at;
-                m_close = detail::typographicClosing(c);
+                m_close = typographicClosing(c);
                 m_state = State::Holding;
             } else {
                 m_state = State::InField;
@@ -171,24 +270,25 @@ Conversion convertDevice(QIODevice &input, QIODevice &output, const ConvertOptio
     Conversion result;
     const qint64 size = input.size();
     if (size > kMaxConvertBytes) {
-        result.refusal = Finding{1, 1, Severity::Error,
-                                 QStringLiteral("файл больше 1 ГиБ (%1 байт): файл теста такого "
-                                                "размера не бывает; перевод не выполнен, файл не "
-                                                "изменён")
-                                     .arg(size)};
+        result.refusal =
+            EncodingRefusal{1, 1,
+                            QStringLiteral("файл больше 1 ГиБ (%1 байт): файл теста такого "
+                                           "размера не бывает; перевод не выполнен, файл не "
+                                           "изменён")
+                                .arg(size)};
         return result;
     }
-    const bool mark = detail::startsWithByteOrderMark(input);
+    const bool mark = startsWithByteOrderMark(input);
     result.wasUtf8 = mark;
     if (!mark) {
-        const detail::Utf8Scan scan = detail::scanUtf8(input);
+        const Utf8Scan scan = scanUtf8(input);
         if (scan.readError) {
             result.readError = true;
             return result;
         }
         result.wasUtf8 = scan.looksUtf8;
     }
-    if (!input.seek(mark ? 3 : 0)) {
+    if (!input.seek(mark ? kByteOrderMarkSize : 0)) {
         result.readError = true;
         return result;
     }
@@ -221,37 +321,38 @@ Conversion convertDevice(QIODevice &input, QIODevice &output, const ConvertOptio
     QByteArray chunk(kChunk, Qt::Uninitialized);
     QString straightened;
     QuoteStraightener quotes(straightened);
-    QByteArray out;
     bool pendingCr = false, lineEndsChanged = false;
     qint64 line = 1, column = 1;
     // Encodes a piece of the text, its line ends made CR LF already; false when it cannot be
     // written, the reason in `result`.
     const auto encode = [&](const QString &piece) {
-        out.resize(piece.size());
-        for (qsizetype i = 0; i < piece.size(); ++i) {
-            const char16_t c = piece[i].unicode();
-            const int byte = cp1251Byte(c);
-            if (byte < 0) {
-                const char16_t next = i + 1 < piece.size() ? piece[i + 1].unicode() : 0;
-                result.refusal = Finding{line, column, Severity::Error,
-                                         QStringLiteral("%1 нельзя записать в Windows-1251: файл "
-                                                        "не изменён; замените его (например, "
-                                                        "«…» — тремя точками, «—» — дефисом) и "
-                                                        "повторите")
-                                             .arg(unwritable(c, next))};
-                return false;
-            }
-            out[i] = char(byte);
-            if (c == u'\n') {
-                ++line;
-                column = 1;
-            } else if (c == u'\t') {
-                column = (column - 1) / 8 * 8 + 9;
-            } else if (c != u'\r') {
-                ++column;
-            }
+        qsizetype failedAt = -1;
+        const std::optional<QByteArray> bytes = encodeCp1251(piece, &failedAt);
+        // Where the piece ends, or where the character that cannot be written stands.
+        const QStringView before = QStringView(piece).first(bytes ? piece.size() : failedAt);
+        const qsizetype lastLf = before.lastIndexOf(u'\n');
+        if (lastLf >= 0) {
+            line += before.count(u'\n');
+            column = 1;
         }
-        if (output.write(out) != out.size()) {
+        for (const QChar c : before.sliced(lastLf + 1)) {
+            if (c == u'\t')
+                column = DisplayColumns::afterTab(column);
+            else if (c != u'\r')
+                ++column;
+        }
+        if (!bytes) {
+            const char16_t next =
+                failedAt + 1 < piece.size() ? piece[failedAt + 1].unicode() : char16_t(0);
+            result.refusal = EncodingRefusal{line, column,
+                                             QStringLiteral("%1 нельзя записать в Windows-1251: "
+                                                            "файл не изменён; замените его "
+                                                            "(например, «…» — тремя точками, "
+                                                            "«—» — дефисом) и повторите")
+                                                 .arg(unwritable(piece[failedAt].unicode(), next))};
+            return false;
+        }
+        if (output.write(*bytes) != bytes->size()) {
             result.writeError = true;
             return false;
         }
@@ -332,4 +433,4 @@ Conversion convertToProgramEncoding(const QByteArray &input, const ConvertOption
     return result;
 }
 
-} // namespace ormik::check
+} // namespace ormik
