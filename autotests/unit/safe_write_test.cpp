@@ -7,6 +7,7 @@
 #include "../common/checker_program.h"
 
 #include "cli.h"
+#include "draft_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,6 +106,7 @@ private slots:
     void linkAtTheOutputIsRefused();
     void emptyOutputNameIsRefused_data();
     void emptyOutputNameIsRefused();
+    void editorSaveRefusesALink();
     void inPlaceConvertsTheFileALinkNames();
     void plantedBackupLinkIsReplacedNotFollowed();
     void concurrentConversionsKeepTheOriginal();
@@ -188,6 +190,35 @@ void SafeWriteTest::emptyOutputNameIsRefused()
              qPrintable(text));
     QCOMPARE(readFile(in), original());
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("in.tst")});
+}
+
+// «Сохранить» in the editor writes through the same writer as -o.
+void SafeWriteTest::editorSaveRefusesALink()
+{
+    const ormik::editor::OpenedDraft opened = ormik::editor::readDraft(wanted());
+    QVERIFY2(opened.draft, qPrintable(opened.error));
+    QTemporaryDir dir;
+    const QString victim = dir.filePath(QStringLiteral("victim.sh"));
+    const QString link = dir.filePath(QStringLiteral("saved.tst"));
+    writeFile(victim, kVictim);
+    makeLink(victim, link);
+    const QString error = ormik::editor::saveDraft(*opened.draft, link);
+    QVERIFY2(error.contains(QStringLiteral("символическая ссылка")), qPrintable(error));
+    QCOMPARE(readFile(victim), kVictim);
+    QVERIFY(isLink(link));
+
+    // An ordinary file at the name is replaced, keeping its mode.
+    const QString plain = dir.filePath(QStringLiteral("plain.tst"));
+    writeFile(plain, "old");
+    QCOMPARE(::chmod(QFile::encodeName(plain).constData(), 0604), 0);
+    QCOMPARE(ormik::editor::saveDraft(*opened.draft, plain), QString());
+    QVERIFY(ormik::editor::readDraft(readFile(plain)).draft);
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(plain).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0604));
+    QCOMPARE(entries(dir.path()),
+             QStringList({QStringLiteral("plain.tst"), QStringLiteral("saved.tst"),
+                          QStringLiteral("victim.sh")}));
 }
 
 void SafeWriteTest::inPlaceConvertsTheFileALinkNames()
