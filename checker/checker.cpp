@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
 
 namespace ormik::check {
 
@@ -67,25 +68,87 @@ Report Checker::run()
     finishOrder();
     checkClosingScreen();
     checkBands();
-    std::stable_sort(m_report.findings.begin(), m_report.findings.end(),
-                     [](const Finding &a, const Finding &b) {
-                         return a.line != b.line ? a.line < b.line : a.column < b.column;
-                     });
+    finishFindings();
     return m_report;
+}
+
+namespace {
+
+template <typename Kept> bool before(const Kept &a, const Kept &b)
+{
+    const Finding &x = a.finding, &y = b.finding;
+    if (x.line != y.line)
+        return x.line < y.line;
+    return x.column != y.column ? x.column < y.column : a.order < b.order;
+}
+
+bool sameKind(const std::source_location &a, const std::source_location &b)
+{
+    return a.line() == b.line() && a.column() == b.column() &&
+           std::strcmp(a.file_name(), b.file_name()) == 0;
+}
+
+} // namespace
+
+void Checker::add(qint64 line, qint64 column, Severity severity, QString message,
+                  std::source_location kind)
+{
+    (severity == Severity::Error ? m_report.errorCount : m_report.warningCount) += 1;
+    Kept kept{{line, column, severity, std::move(message)}, m_added++, kind};
+    if (m_kept.size() < Report::kMaxFindings) {
+        m_kept.push_back(std::move(kept));
+        std::push_heap(m_kept.begin(), m_kept.end(), before<Kept>);
+        return;
+    }
+    if (!before(kept, m_kept.front())) {
+        drop(std::move(kept));
+        return;
+    }
+    std::pop_heap(m_kept.begin(), m_kept.end(), before<Kept>);
+    Kept last = std::move(m_kept.back());
+    m_kept.back() = std::move(kept);
+    std::push_heap(m_kept.begin(), m_kept.end(), before<Kept>);
+    drop(std::move(last));
+}
+
+void Checker::drop(Kept kept)
+{
+    for (Dropped &d : m_dropped) {
+        if (d.severity == kept.finding.severity && sameKind(d.kind, kept.kind)) {
+            ++d.count;
+            const Finding &f = kept.finding;
+            if (f.line < d.first.line || (f.line == d.first.line && f.column < d.first.column))
+                d.first = std::move(kept.finding);
+            return;
+        }
+    }
+    m_dropped.push_back({kept.kind, kept.finding.severity, 1, std::move(kept.finding)});
+}
+
+void Checker::finishFindings()
+{
+    std::sort_heap(m_kept.begin(), m_kept.end(), before<Kept>);
+    m_report.findings.reserve(m_kept.size());
+    for (Kept &k : m_kept)
+        m_report.findings.push_back(std::move(k.finding));
+    m_kept.clear();
+    std::stable_sort(m_dropped.begin(), m_dropped.end(),
+                     [](const Dropped &a, const Dropped &b) { return a.count > b.count; });
+    for (Dropped &d : m_dropped)
+        m_report.unshown.push_back({d.count, std::move(d.first)});
+    m_dropped.clear();
 }
 
 } // namespace detail
 
 bool Report::hasErrors() const
 {
-    return std::any_of(findings.begin(), findings.end(),
-                       [](const Finding &f) { return f.severity == Severity::Error; });
+    return errorCount > 0;
 }
 
 bool Report::hasWarnings() const
 {
-    return std::any_of(findings.begin(), findings.end(),
-                       [](const Finding &f) { return f.severity == Severity::Warning; });
+    return warningCount > 0;
 }
 
 Report checkDevice(QIODevice &device, const Options &options)
@@ -134,6 +197,26 @@ QString formatBandRows(const BandReport &br)
                        .arg(quote(br.verdicts[std::size_t(b.verdict - 1)]));
         out += u'\n';
     }
+    return out;
+}
+
+QString formatUnshown(const QString &fileName, const Report &report)
+{
+    if (report.unshown.empty())
+        return {};
+    qint64 total = 0;
+    for (const UnshownFindings &u : report.unshown)
+        total += u.count;
+    QString out = fileName + QStringLiteral(": … не показано ещё %1 (показаны первые %2 по порядку "
+                                            "в файле; всего ошибок %3, предупреждений %4):\n")
+                                 .arg(plural(total, "замечание", "замечания", "замечаний"))
+                                 .arg(Report::kMaxFindings)
+                                 .arg(report.errorCount)
+                                 .arg(report.warningCount);
+    for (const UnshownFindings &u : report.unshown)
+        out += QStringLiteral("  %1 таких, как %2\n")
+                   .arg(u.count)
+                   .arg(formatFinding(fileName, u.first));
     return out;
 }
 

@@ -66,8 +66,20 @@ struct Options {
     bool bands = true;
 };
 
+// The findings of a kind that were not kept, past Report::kMaxFindings.
+struct UnshownFindings {
+    qint64 count = 0;
+    Finding first; // the first of them in the file
+};
+
 struct Report {
-    std::vector<Finding> findings; // in file order
+    // A file of random bytes has a finding on nearly every line: past this many, findings are
+    // only counted, so memory stays bounded whatever the file.
+    static constexpr std::size_t kMaxFindings = 1000;
+    std::vector<Finding> findings;        // in file order, the first kMaxFindings of them
+    std::vector<UnshownFindings> unshown; // the rest by kind, the most frequent first
+    qint64 errorCount = 0;                // of all findings, shown or not
+    qint64 warningCount = 0;
     // Only when the records stand in the order the runner needs and none of them is shifted;
     // otherwise the verdicts the program would show have little to do with what the author wrote.
     std::optional<BandReport> bands;
@@ -87,6 +99,8 @@ Report checkBytes(const QByteArray &bytes, const Options &options = {});
 
 // "FILE:LINE:COLUMN: ошибка: …", the form editors and build tools jump from.
 QString formatFinding(const QString &fileName, const Finding &finding);
+// What was left unshown and how much of each kind; empty when every finding was shown.
+QString formatUnshown(const QString &fileName, const Report &report);
 // The verdict table: runs of reachable scores and the verdict each gets.
 QString formatBands(const QString &fileName, const Report &report);
 // Its rows alone, a run of scores and its verdict to a line, for a window that has a heading of

@@ -115,7 +115,10 @@ Line Checker::readLine(RecordReader &reader)
     while (!plain) {
         FieldInfo f = reader.readField();
         checkField(f);
-        f.column = m_columns->displayColumn(f.line, f.column);
+        const qint64 byteColumn = f.column;
+        f.column = m_columns->displayColumn(f.line, byteColumn);
+        // Nothing before this field is asked about again.
+        m_columns->forgetBefore(f.line, byteColumn);
         ++line.count;
         const bool last = f.end != FieldInfo::End::Comma;
         if (line.fields.size() < kKeptFields)
@@ -137,8 +140,9 @@ void Checker::checkField(const FieldInfo &f)
 {
     // Called while the field's line is still known to m_columns, with the reader's byte column.
     const qint64 column = m_columns->displayColumn(f.line, f.column);
-    const auto add = [&](Severity severity, QString message) {
-        Checker::add(f.line, column, severity, std::move(message));
+    const auto add = [&](Severity severity, QString message,
+                         std::source_location kind = std::source_location::current()) {
+        Checker::add(f.line, column, severity, std::move(message), kind);
     };
     if (f.unterminatedQuote)
         add(Severity::Error, QStringLiteral("кавычка не закрыта: поле тянется до конца файла"));

@@ -307,6 +307,7 @@ int runCheck(const Arguments &a, QTextStream &out, QTextStream &err)
         }
         for (const Finding &finding : report.findings)
             out << formatFinding(path, finding) << u'\n';
+        out << formatUnshown(path, report);
         if (a.points)
             out << formatPoints(path, report);
         if (a.bands)

@@ -117,6 +117,7 @@ private slots:
     void reachableScores();
     void fallbackToTheRange();
     void manyQuestions();
+    void findingsPastTheBoundAreCounted();
     void pointsTable();
     void displayColumns_data();
     void displayColumns();
@@ -323,6 +324,13 @@ void CheckerTest::findings_data()
         << joined(replaced(2, QStringLiteral("\"Вопрос 2\",\"а\",0,\"б\",x,\"в\",2"))).toUtf8()
         << qint64(2) << qint64(22) << true << QStringLiteral("поле 5 (баллы за ответ 2");
 
+    // Columns along a line of thousands of fields are counted in steps, one field after another.
+    QTest::newRow("UTF-8 columns far along a line of many fields")
+        << "\xEF\xBB\xBF" + joined(replaced(2, QStringLiteral("\"ж\",\t").repeated(5000) +
+                                                   QStringLiteral("\"а\" б,0,\"б\",1,\"в\",2")))
+                                .toUtf8()
+        << qint64(2) << qint64(5000 * 8 + 1) << true
+        << QStringLiteral("после закрывающей кавычки стоит текст");
     // A test of over 64 KiB, read in chunks: a question that spans two lines early on (question
     // 100), then question `at` replaced by `line`, which lies well past the first chunk, at line
     // at + 3.
@@ -538,6 +546,46 @@ void CheckerTest::fallbackToTheRange()
                        "даёт вывода\n"
                        "  (2; 3)  вывод 2: «Вывод 2»\n"
                        "  3       вывод 4: «Вывод 4»\n"));
+}
+
+// Random bytes have a finding on nearly every line: the first thousand are kept, in file order,
+// and the rest only counted by kind, so memory stays bounded.
+void CheckerTest::findingsPastTheBoundAreCounted()
+{
+    QStringList lines{kBase[0]};
+    for (int i = 0; i < 1500; ++i) {
+        lines << QStringLiteral("\"Вопрос %1\",\"а\",x,\"б\",1,\"в\",2").arg(i);
+        if (i % 3 == 0)
+            lines.back().replace(QStringLiteral(",1,"), QStringLiteral(",,"));
+    }
+    lines << kBase.mid(2);
+    const Report report = checked(file(lines));
+    QCOMPARE(report.findings.size(), Report::kMaxFindings);
+    // Lines 2 to 1501 hold 1500 errors and 500 warnings; the bands add none, the records being
+    // unshifted and in order.
+    QCOMPARE(report.errorCount, qint64(1500));
+    QCOMPARE(report.warningCount, qint64(500));
+    QVERIFY(report.hasErrors() && report.hasWarnings());
+    for (std::size_t i = 1; i < report.findings.size(); ++i) {
+        const Finding &a = report.findings[i - 1], &b = report.findings[i];
+        QVERIFY(a.line < b.line || (a.line == b.line && a.column < b.column));
+    }
+    // 1000 findings cover lines 2 to 751: three lines give four.
+    QCOMPARE(report.findings.front().line, qint64(2));
+    QCOMPARE(report.findings.back().line, qint64(751));
+    QCOMPARE(report.unshown.size(), std::size_t(2));
+    QCOMPARE(report.unshown[0].count, qint64(750));
+    QCOMPARE(report.unshown[0].first.line, qint64(752));
+    QVERIFY(report.unshown[0].first.message.contains(QStringLiteral("не число")));
+    QCOMPARE(report.unshown[1].count, qint64(250));
+    QCOMPARE(report.unshown[1].first.severity, Severity::Warning);
+    const QString summary = formatUnshown(QStringLiteral("t.tst"), report);
+    QVERIFY2(
+        summary.startsWith(QStringLiteral("t.tst: … не показано ещё 1000 замечаний (показаны "
+                                          "первые 1000 по порядку в файле; всего ошибок 1500, "
+                                          "предупреждений 500):\n  750 таких, как t.tst:752:")),
+        qPrintable(summary));
+    QVERIFY(formatUnshown(QStringLiteral("t.tst"), checked(file(kBase))).isEmpty());
 }
 
 void CheckerTest::manyQuestions()
