@@ -66,6 +66,7 @@ Report Checker::run()
         return m_report;
     }
     finishOrder();
+    finishPoints();
     checkClosingScreen();
     checkBands();
     finishFindings();
@@ -238,36 +239,72 @@ QString formatBands(const QString &fileName, const Report &report)
     return out + formatBandRows(br);
 }
 
+QString formatPointsHeading(const QString &fileName)
+{
+    return fileName + QStringLiteral(": сколько баллов на самом деле получает каждый ответ (баллы "
+                                     "записи достаются ответу на вопрос перед ней)\n");
+}
+
+QString formatPointsRow(std::size_t number, const QuestionPoints &q)
+{
+    // Appended piece by piece into one string: a table of a million rows is mostly this.
+    QString out;
+    out.reserve(512);
+    out += u"  ";
+    out += QString::number(number);
+    out += u". «";
+    out += excerpt(q.question);
+    out += u"» (строка ";
+    out += QString::number(q.line);
+    out += u")\n";
+    if (q.points) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            out += u"       ответ ";
+            out += QChar(u'1' + char16_t(k));
+            out += u" «";
+            out += excerpt(q.answers[k]);
+            out += u"» — ";
+            out += (*q.points)[k].toString();
+            out += u'\n';
+        }
+        out += u"       (баллы — из записи в строке ";
+        out += QString::number(q.pointsLine);
+        out += u")\n";
+        return out;
+    }
+    out += q.sameAnswers ? QStringLiteral("       закрывающий экран: ответ на него не "
+                                          "засчитывается (за ним нет записи-вопроса)\n")
+                         : QStringLiteral("       ответы на этот вопрос не получают баллов: за ним "
+                                          "нет записи-вопроса; нужна закрывающая запись\n");
+    return out;
+}
+
+QString formatPointsEnd(const QString &fileName, const Report &report, std::size_t rows)
+{
+    if (report.pointsCutAt > 0 && rows == 0)
+        return fileName + QStringLiteral(": таблица баллов не построена: с строки %1 записи "
+                                         "сдвинуты; сначала исправьте ошибки в составе записей\n")
+                              .arg(report.pointsCutAt);
+    if (report.pointsCutAt > 0)
+        return QStringLiteral("  … дальше таблицы нет: с строки %1 записи сдвинуты, и баллы "
+                              "дальше были бы не те; сначала исправьте ошибки в составе записей\n")
+            .arg(report.pointsCutAt);
+    if (rows == 0)
+        return formatPointsHeading(fileName) + QStringLiteral("  записей-вопросов нет\n");
+    return {};
+}
+
 QString formatPoints(const QString &fileName, const Report &report)
 {
     if (!report.points)
         return fileName + QStringLiteral(": таблица баллов не построена: сначала исправьте "
                                          "ошибки в составе и порядке записей\n");
-    QString out = fileName + QStringLiteral(": сколько баллов на самом деле получает каждый "
-                                            "ответ (баллы записи достаются ответу на вопрос "
-                                            "перед ней)\n");
     const std::vector<QuestionPoints> &questions = *report.points;
-    for (std::size_t i = 0; i < questions.size(); ++i) {
-        const QuestionPoints &q = questions[i];
-        out +=
-            QStringLiteral("  %1. %2 (строка %3)\n").arg(i + 1).arg(quote(q.question)).arg(q.line);
-        if (q.points) {
-            for (std::size_t k = 0; k < 3; ++k)
-                out += QStringLiteral("       ответ %1 %2 — %3\n")
-                           .arg(k + 1)
-                           .arg(quote(q.answers[k]), (*q.points)[k].toString());
-            out += QStringLiteral("       (баллы — из записи в строке %1)\n").arg(q.pointsLine);
-            continue;
-        }
-        const bool closing = q.answers[0].simplified() == q.answers[1].simplified() &&
-                             q.answers[0].simplified() == q.answers[2].simplified();
-        out += closing ? QStringLiteral("       закрывающий экран: ответ на него не засчитывается "
-                                        "(за ним нет записи-вопроса)\n")
-                       : QStringLiteral("       ответы на этот вопрос не получают баллов: за ним "
-                                        "нет записи-вопроса; нужна закрывающая запись\n");
-    }
     if (questions.empty())
-        out += QStringLiteral("  записей-вопросов нет\n");
+        return formatPointsEnd(fileName, report, 0);
+    QString out = formatPointsHeading(fileName);
+    for (std::size_t i = 0; i < questions.size(); ++i)
+        out += formatPointsRow(i + 1, questions[i]);
     return out;
 }
 

@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -56,11 +57,17 @@ struct QuestionPoints {
     // nothing (in a well-made test it is the closing screen).
     std::optional<RecordPoints> points;
     qint64 pointsLine = 0; // the record the points come from
+    // Without points: the three answers read alike, as on a closing screen.
+    bool sameAnswers = false;
 };
 
 struct Options {
     std::size_t scoreCap = ReachableScores::kDefaultCap;
     bool points = false; // fill Report::points
+    // Each row of the points table as soon as it is known (the points of a question come with
+    // the record after it), in file order, while no record is shifted; nothing of a row is kept
+    // after the call. Report::pointsCutAt says where the rows stopped.
+    std::function<void(const QuestionPoints &)> pointsRow;
     // Work out the reachable scores and their findings. Only a benchmark turns this off, to
     // measure what the bands cost.
     bool bands = true;
@@ -86,6 +93,9 @@ struct Report {
     // With Options::points, on the same condition as the bands.
     std::optional<std::vector<QuestionPoints>> points;
     bool readError = false;
+    // With Options::pointsRow: the line from which records are shifted, where the rows stopped
+    // (0: every question got its row).
+    qint64 pointsCutAt = 0;
 
     bool hasErrors() const;
     bool hasWarnings() const;
@@ -108,5 +118,10 @@ QString formatBands(const QString &fileName, const Report &report);
 QString formatBandRows(const BandReport &bands);
 // The points table of `--points`: every question, its answers and what each scores.
 QString formatPoints(const QString &fileName, const Report &report);
+// The same a row at a time, for Options::pointsRow: the heading before the first row, each row
+// (`number` counts from 1), and the end once the check is done.
+QString formatPointsHeading(const QString &fileName);
+QString formatPointsRow(std::size_t number, const QuestionPoints &question);
+QString formatPointsEnd(const QString &fileName, const Report &report, std::size_t rows);
 
 } // namespace ormik::check

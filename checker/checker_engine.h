@@ -110,6 +110,15 @@ private:
     qint64 m_overflowLine = 0;
     qint64 m_overflowColumn = 0;
     std::vector<QuestionPoints> m_points;
+    std::optional<QuestionPoints> m_pendingRow; // Options::pointsRow: waits for its points
+    qint64 m_firstShift = 0;                    // the line where records first shift
+    void shiftFrom(qint64 line)
+    {
+        m_layoutError = true;
+        if (m_firstShift == 0)
+            m_firstShift = line;
+    }
+    void finishPoints();
 
     // The first kMaxFindings findings in file order, kept as a heap whose top is the last of them.
     struct Kept {

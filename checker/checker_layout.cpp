@@ -325,7 +325,7 @@ std::optional<Guess> longRecordGuess(const Line &line)
 void Checker::checkLayout(const Line &line)
 {
     if (line.kind == Kind::Blank) {
-        m_layoutError = true;
+        shiftFrom(line.line());
         add(line.line(), 1, Severity::Error,
             QStringLiteral("пустая строка между записями: программа прочтёт её как пустое поле, "
                            "и все следующие записи сдвинутся"));
@@ -335,7 +335,7 @@ void Checker::checkLayout(const Line &line)
         checkFields(line);
         return;
     }
-    m_layoutError = true;
+    shiftFrom(line.line());
     if (line.fields.back().unterminatedQuote || line.fields.back().pastRecordLimit)
         return; // told at the field; the rest of the file is one field
     reportShift(line);

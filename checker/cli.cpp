@@ -287,8 +287,18 @@ int runCheck(const Arguments &a, QTextStream &out, QTextStream &err)
     bool failure = false;
     bool errors = false;
     Options options;
-    options.points = a.points;
+    // The points table goes out a row at a time, ahead of the findings, so nothing of it is kept.
+    std::size_t rows = 0;
+    QString current;
+    if (a.points)
+        options.pointsRow = [&](const QuestionPoints &question) {
+            if (rows == 0)
+                out << formatPointsHeading(current);
+            out << formatPointsRow(++rows, question);
+        };
     for (const QString &path : a.files) {
+        current = path;
+        rows = 0;
         OpenError error = OpenError::None;
         // Opened, not read whole: the checker keeps its memory bounded on any size of file.
         const std::unique_ptr<QFile> file = openRegularFile(path, error);
@@ -298,18 +308,22 @@ int runCheck(const Arguments &a, QTextStream &out, QTextStream &err)
             failure = true;
             continue;
         }
-        const Report report = checkDevice(*file, options);
+        // Read through the descriptor, so that a failure is told with the system's reason.
+        DescriptorDevice input(file->handle(), QIODevice::ReadOnly);
+        const Report report = checkDevice(input, options);
         if (report.readError) {
             out.flush();
-            fileError(err, path, openErrorText(OpenError::CannotRead));
+            fileError(err, path,
+                      QStringLiteral("%1 (%2)").arg(openErrorText(OpenError::CannotRead),
+                                                    systemErrorText(input.lastErrno())));
             failure = true;
             continue;
         }
+        if (a.points)
+            out << formatPointsEnd(path, report, rows);
         for (const Finding &finding : report.findings)
             out << formatFinding(path, finding) << u'\n';
         out << formatUnshown(path, report);
-        if (a.points)
-            out << formatPoints(path, report);
         if (a.bands)
             out << formatBands(path, report);
         errors = errors || report.hasErrors() || (a.werror && report.hasWarnings());

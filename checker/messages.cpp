@@ -16,19 +16,72 @@ QString plural(qint64 n, const char *one, const char *few, const char *many)
     return QString::number(n) + u' ' + QString::fromUtf8(word);
 }
 
+namespace {
+
+// QChar::isSpace() without its table for the letters a test holds: Cyrillic is told at once.
+bool isSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u == u' ' || (u >= 0x09 && u <= 0x0D);
+    if (u >= 0x100 && u < 0x1680)
+        return false;
+    return c.isSpace();
+}
+
+// The first characters of text.simplified(), up to one past maxChars, and where they end in
+// `text`.
+// Where the first characters of text.simplified(), up to one past maxChars, end in `text`; with
+// `out`, also those characters (room for maxChars + 2 of them).
+qsizetype simplifiedStart(QStringView text, qsizetype maxChars, QChar *out = nullptr,
+                          qsizetype *written = nullptr)
+{
+    qsizetype count = 0;
+    bool blank = false;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text[i++];
+        if (isSpace(c)) {
+            blank = count > 0;
+            continue;
+        }
+        if (blank && out)
+            out[count] = u' ';
+        count += blank ? 1 : 0;
+        blank = false;
+        if (out)
+            out[count] = c;
+        if (++count > maxChars)
+            break;
+    }
+    if (written)
+        *written = count;
+    return i;
+}
+
+} // namespace
+
 QString excerpt(const QString &text, qsizetype maxChars)
 {
-    QString s = text.simplified();
+    QString s(maxChars + 2, Qt::Uninitialized);
+    qsizetype size = 0;
+    simplifiedStart(text, maxChars, s.data(), &size);
+    s.resize(size);
     if (s.size() > maxChars) {
         s.truncate(maxChars);
         const qsizetype space = s.lastIndexOf(u' ');
         if (space > maxChars / 2)
             s.truncate(space);
-        while (!s.isEmpty() && (s.back().isPunct() || s.back().isSpace()))
+        while (!s.isEmpty() && (s.back().isPunct() || isSpace(s.back())))
             s.chop(1);
         s += u'…';
     }
     return s;
+}
+
+QStringView excerptSource(QStringView text, qsizetype maxChars)
+{
+    return text.first(simplifiedStart(text, maxChars));
 }
 
 QString oneLine(QString text)

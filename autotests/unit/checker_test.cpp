@@ -119,6 +119,8 @@ private slots:
     void manyQuestions();
     void findingsPastTheBoundAreCounted();
     void pointsTable();
+    void pointsRowsStream_data();
+    void pointsRowsStream();
     void displayColumns_data();
     void displayColumns();
     void templatePassesUnchanged();
@@ -628,6 +630,55 @@ void CheckerTest::pointsTable()
     // Without the option nothing is kept; with shifted records the table would mislead.
     QVERIFY(!checked(bytes).points);
     QVERIFY(!checked(file(inserted(2, QString())), ReachableScores::kDefaultCap, true).points);
+}
+
+void CheckerTest::pointsRowsStream_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<qint64>("cutAt");
+
+    QTest::newRow("every question has its row") << file(kBase) << 3 << qint64(0);
+    QTest::newRow("order errors leave the rows as they are")
+        << file(without({4})) << 3 << qint64(0);
+    // From the shift on the points would come from other fields than the author wrote.
+    QTest::newRow("a blank line stops the rows before it")
+        << file(inserted(3, QString())) << 1 << qint64(3);
+    QTest::newRow("a shift after the last question drops its row")
+        << file(replaced(5, kBase[4] + QStringLiteral(",\"\""))) << 2 << qint64(5);
+}
+
+// The rows of --points leave one at a time, as the check reads, and read as the whole table does.
+void CheckerTest::pointsRowsStream()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(int, rows);
+    QFETCH(qint64, cutAt);
+
+    QString streamed;
+    std::size_t count = 0;
+    Options options;
+    options.pointsRow = [&](const QuestionPoints &q) {
+        if (count == 0)
+            streamed += formatPointsHeading(QStringLiteral("t.tst"));
+        streamed += formatPointsRow(++count, q);
+    };
+    auto device = fixtures::buffer(input);
+    const Report report = checkDevice(*device, options);
+    QCOMPARE(int(count), rows);
+    QCOMPARE(report.pointsCutAt, cutAt);
+    QVERIFY(!report.points); // nothing kept
+    streamed += formatPointsEnd(QStringLiteral("t.tst"), report, count);
+    if (cutAt == 0) {
+        Report whole = checked(file(kBase), ReachableScores::kDefaultCap, true);
+        QCOMPARE(streamed, formatPoints(QStringLiteral("t.tst"), whole));
+    } else {
+        QVERIFY2(streamed.endsWith(QStringLiteral("  … дальше таблицы нет: с строки %1 записи "
+                                                  "сдвинуты, и баллы дальше были бы не те; сначала "
+                                                  "исправьте ошибки в составе записей\n")
+                                       .arg(cutAt)),
+                 qPrintable(streamed));
+    }
 }
 
 void CheckerTest::displayColumns_data()
