@@ -296,6 +296,18 @@ bool renameNoReplace(int folder, const QByteArray &from, const QByteArray &to)
     return true;
 }
 
+// Every step below goes by the name's bytes (openat on the folder's descriptor), so these two are
+// the only places where a QString path becomes bytes and back.
+QByteArray nativeName(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+QString shownName(const QByteArray &native)
+{
+    return QFile::decodeName(native);
+}
+
 // How long a rewrite waits for another one of the same file before it gives up.
 constexpr int kLockWaitMs = 60 * 1000;
 
@@ -305,14 +317,14 @@ WriteResult writeNewFile(const QString &target, Existing existing, const Produce
 {
     if (target.isEmpty())
         return failure(Error::NoName, target, 0);
-    const QByteArray native = QFile::encodeName(target);
+    const QByteArray native = nativeName(target);
     const Place place = splitPath(native);
     if (place.name.isEmpty() || place.name == "." || place.name == "..")
         return failure(Error::NotRegular, target, EISDIR);
     const Descriptor folder(::open(place.folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid()) {
         const int code = errno;
-        return failure(Error::CannotOpen, QFile::decodeName(place.folder), code);
+        return failure(Error::CannotOpen, shownName(place.folder), code);
     }
 
     struct stat st {};
@@ -356,7 +368,7 @@ WriteResult rewriteFile(const QString &path, const Rewrite &rewrite)
 {
     if (path.isEmpty())
         return failure(Error::NoName, path, 0);
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = nativeName(path);
     // A link is followed here, once, to the file it names; from there on every step goes through
     // the descriptor of that file's folder, so a link planted later is never followed.
     char *resolvedBytes = ::realpath(native.constData(), nullptr);
@@ -367,12 +379,12 @@ WriteResult rewriteFile(const QString &path, const Rewrite &rewrite)
     // Messages name the file as the user did, unless a link led elsewhere.
     struct stat named {};
     const bool link = ::lstat(native.constData(), &named) == 0 && S_ISLNK(named.st_mode);
-    const QString shown = link ? QFile::decodeName(resolved) : path;
+    const QString shown = link ? shownName(resolved) : path;
     const Place place = splitPath(resolved);
     const Descriptor folder(::open(place.folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid()) {
         const int code = errno;
-        return failure(Error::CannotOpen, QFile::decodeName(place.folder), code);
+        return failure(Error::CannotOpen, shownName(place.folder), code);
     }
 
     // Lock the file, then make sure the name still names it: the rewrite that held the lock
