@@ -253,7 +253,7 @@ QString formatPointsRow(std::size_t number, const QuestionPoints &q)
     out += u"  ";
     out += QString::number(number);
     out += u". «";
-    out += excerpt(q.question);
+    out += q.excerpted ? q.question : excerpt(q.question);
     out += u"» (строка ";
     out += QString::number(q.line);
     out += u")\n";
@@ -262,7 +262,7 @@ QString formatPointsRow(std::size_t number, const QuestionPoints &q)
             out += u"       ответ ";
             out += QChar(u'1' + char16_t(k));
             out += u" «";
-            out += excerpt(q.answers[k]);
+            out += q.excerpted ? q.answers[k] : excerpt(q.answers[k]);
             out += u"» — ";
             out += (*q.points)[k].toString();
             out += u'\n';

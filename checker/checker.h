@@ -59,6 +59,8 @@ struct QuestionPoints {
     qint64 pointsLine = 0; // the record the points come from
     // Without points: the three answers read alike, as on a closing screen.
     bool sameAnswers = false;
+    // The texts are the excerpts the table shows already (Options::pointsRow), not whole texts.
+    bool excerpted = false;
 };
 
 struct Options {

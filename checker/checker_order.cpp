@@ -99,12 +99,10 @@ void Checker::takeQuestion(Line line)
             m_pendingRow->pointsLine = line.line();
             m_options.pointsRow(*m_pendingRow);
         }
-        // Only as much of each text as the table quotes.
-        const auto shown = [&](int field) {
-            return excerptSource(line.field(field).value.textView()).toString();
-        };
-        m_pendingRow =
-            QuestionPoints{line.line(), shown(1), {shown(2), shown(4), shown(6)}, std::nullopt, 0};
+        // Only what the table quotes of each text.
+        const auto shown = [&](int field) { return excerpt(line.field(field).value.textView()); };
+        m_pendingRow = QuestionPoints{
+            line.line(), shown(1), {shown(2), shown(4), shown(6)}, std::nullopt, 0, false, true};
     }
     if (m_options.points) {
         if (!m_points.empty()) {

@@ -31,10 +31,9 @@ bool isSpace(QChar c)
 
 // The first characters of text.simplified(), up to one past maxChars, and where they end in
 // `text`.
-// Where the first characters of text.simplified(), up to one past maxChars, end in `text`; with
-// `out`, also those characters (room for maxChars + 2 of them).
-qsizetype simplifiedStart(QStringView text, qsizetype maxChars, QChar *out = nullptr,
-                          qsizetype *written = nullptr)
+// The first characters of text.simplified(), up to one past maxChars, into `out` (room for
+// maxChars + 2 of them): a long text is read no further than the excerpt needs.
+void simplifiedStart(QStringView text, qsizetype maxChars, QChar *out, qsizetype *written)
 {
     qsizetype count = 0;
     bool blank = false;
@@ -45,23 +44,19 @@ qsizetype simplifiedStart(QStringView text, qsizetype maxChars, QChar *out = nul
             blank = count > 0;
             continue;
         }
-        if (blank && out)
-            out[count] = u' ';
-        count += blank ? 1 : 0;
+        if (blank)
+            out[count++] = u' ';
         blank = false;
-        if (out)
-            out[count] = c;
+        out[count] = c;
         if (++count > maxChars)
             break;
     }
-    if (written)
-        *written = count;
-    return i;
+    *written = count;
 }
 
 } // namespace
 
-QString excerpt(const QString &text, qsizetype maxChars)
+QString excerpt(QStringView text, qsizetype maxChars)
 {
     QString s(maxChars + 2, Qt::Uninitialized);
     qsizetype size = 0;
@@ -77,11 +72,6 @@ QString excerpt(const QString &text, qsizetype maxChars)
         s += u'…';
     }
     return s;
-}
-
-QStringView excerptSource(QStringView text, qsizetype maxChars)
-{
-    return text.first(simplifiedStart(text, maxChars));
 }
 
 QString oneLine(QString text)

@@ -11,10 +11,7 @@
 namespace ormik::check::detail {
 
 QString plural(qint64 n, const char *one, const char *few, const char *many);
-QString excerpt(const QString &text, qsizetype maxChars = 40);
-// The start of `text` that excerpt() reads: what it makes of that start equals what it makes of
-// the whole text, so a long text need not be kept to be quoted later.
-QStringView excerptSource(QStringView text, qsizetype maxChars = 40);
+QString excerpt(QStringView text, qsizetype maxChars = 40);
 // Keeps the blanks that make a text differ, but never breaks the one line of a finding.
 QString oneLine(QString text);
 QString quote(const QString &text);
