@@ -257,6 +257,7 @@ void takeOwnership(int fd, const struct stat &old)
 bool copyAll(int from, int to)
 {
     QByteArray buffer(1024 * 1024, Qt::Uninitialized);
+    DescriptorDevice out(to, QIODevice::WriteOnly);
     off_t at = 0;
     for (;;) {
         const ssize_t n = ::pread(from, buffer.data(), std::size_t(buffer.size()), at);
@@ -266,16 +267,9 @@ bool copyAll(int from, int to)
             return false;
         if (n == 0)
             return true;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(to, buffer.constData() + done, std::size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                if (w == 0)
-                    errno = ENOSPC;
-                return false;
-            }
-            done += w;
+        if (out.write(buffer.constData(), n) != n) {
+            errno = out.lastErrno();
+            return false;
         }
         at += n;
     }

@@ -60,10 +60,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
 int run(const QStringList &arguments, QString *out = nullptr,
         const std::function<void()> &inChild = {})
 {
-    const checker_program::Run done = checker_program::run(arguments, inChild);
-    if (out)
-        *out = done.out + done.err;
-    return done.status;
+    return checker_program::status(arguments, out, inChild);
 }
 
 // Root writes into any folder whatever its mode says. Lowering the thread's effective

@@ -49,18 +49,8 @@ QByteArray wanted()
 
 const QByteArray kVictim = "#!/bin/sh\necho someone else's file\n";
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
+using checker_program::readFile;
+using checker_program::writeFile;
 
 bool isLink(const QString &path)
 {
@@ -77,10 +67,7 @@ void makeLink(const QString &target, const QString &link)
 int run(const QStringList &arguments, QString *out = nullptr,
         const std::function<void()> &inChild = {})
 {
-    const checker_program::Run done = checker_program::run(arguments, inChild);
-    if (out)
-        *out = done.out + done.err;
-    return done.status;
+    return checker_program::status(arguments, out, inChild);
 }
 
 // The tool as `nobody`, as the red team's victim.
