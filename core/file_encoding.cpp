@@ -138,10 +138,13 @@ public:
     }
     void finish()
     {
-        if (m_state == State::AfterClose)
-            succeed();
-        else if (m_state == State::Holding)
-            giveUp();
+        // Giving up reads the held text again, which may start holding once more.
+        while (m_state == State::AfterClose || m_state == State::Holding) {
+            if (m_state == State::AfterClose)
+                succeed();
+            else
+                giveUp();
+        }
     }
 
 private:
@@ -296,6 +299,7 @@ Conversion convertDevice(QIODevice &input, QIODevice &output, const ConvertOptio
     // Each piece is decoded on its own; the bytes of a character cut by the piece's end wait for
     // the next one, and at the end of the file they are a wrong byte.
     QByteArray tail;
+    bool bodyStart = mark;
     const auto decodeUtf8 = [&](QByteArrayView bytes, bool last) {
         QByteArray whole = tail;
         whole.append(bytes);
@@ -313,9 +317,13 @@ Conversion convertDevice(QIODevice &input, QIODevice &output, const ConvertOptio
         }
         tail = whole.right(keep);
         whole.chop(keep);
-        QStringDecoder decoder(QStringConverter::Utf8,
-                               QStringConverter::Flag::Stateless |
-                                   QStringConverter::Flag::ConvertInitialBom);
+        // A second mark right after the first (an editor that added its own) goes with it; any
+        // other U+FEFF is a character.
+        const auto flags = bodyStart ? QStringConverter::Flag::Stateless
+                                     : QStringConverter::Flag::Stateless |
+                                           QStringConverter::Flag::ConvertInitialBom;
+        bodyStart = false;
+        QStringDecoder decoder(QStringConverter::Utf8, flags);
         return QString(decoder(whole));
     };
     QByteArray chunk(kChunk, Qt::Uninitialized);

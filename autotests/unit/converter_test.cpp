@@ -163,6 +163,17 @@ void ConverterTest::conversion_data()
     QTest::newRow("typographic quotes across two pieces")
         << quotesAcross.toUtf8() << true
         << fixtures::cp1251(QString(quotesAcross).replace(u'«', u'"').replace(u'»', u'"')) << true;
+    // An opening quote with no closing one on its line: the text after it is read again as
+    // fields, and none of it is lost, another opening quote held in it included.
+    const QString unclosed = QStringLiteral(" „,\t«» ”а\r\n");
+    QTest::newRow("an unclosed typographic quote keeps every character after it")
+        << fixtures::cp1251(unclosed) << true << fixtures::cp1251(unclosed) << false;
+    // The reader ends an unquoted field at the line's end: quotes on two lines are no pair.
+    const QString twoLines = QStringLiteral("«а\r\nб»,0\r\n");
+    QTest::newRow("typographic quotes on two lines stay")
+        << fixtures::cp1251(twoLines) << true << fixtures::cp1251(twoLines) << false;
+    QTest::newRow("a second byte order mark goes with the first")
+        << "\xEF\xBB\xBF\xEF\xBB\xBF" + text(lf).toUtf8() << false << wanted() << true;
     const QString inside = QStringLiteral("\"Что значит «да»?\",«а «б» в»,0,\"в\",0,\"г\",0\n");
     QTest::newRow("quotes inside a text stay, the outer pair is fixed")
         << inside.toUtf8() << true
