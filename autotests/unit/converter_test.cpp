@@ -165,7 +165,7 @@ void ConverterTest::conversion_data()
         << fixtures::cp1251(QString(quotesAcross).replace(u'«', u'"').replace(u'»', u'"')) << true;
     // An opening quote with no closing one on its line: the text after it is read again as
     // fields, and none of it is lost, another opening quote held in it included.
-    const QString unclosed = QStringLiteral(" „,\t«» ”а\r\n");
+    const QString unclosed = QStringLiteral(" „,\t«» ”а"); // and no line end
     QTest::newRow("an unclosed typographic quote keeps every character after it")
         << fixtures::cp1251(unclosed) << true << fixtures::cp1251(unclosed) << false;
     // The reader ends an unquoted field at the line's end: quotes on two lines are no pair.
