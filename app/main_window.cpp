@@ -10,6 +10,7 @@
 #include "ormik_config.h"
 #include "result_printer.h"
 #include "result_window.h"
+#include "screen_reader.h"
 #include "shown_text.h"
 #include "single_window.h"
 #include "twips.h"
@@ -211,6 +212,7 @@ MainWindow::MainWindow(QWidget *parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral(ORMIK_PRODUCT_NAME));
     setAccessibleName(QStringLiteral(ORMIK_PRODUCT_NAME));
+    exposeAs(this, WindowKind::Frame);
     // The system neither centres nor cascades the window: it stands where it was designed to.
     setGeometry(kForm);
     setFixedSize(kForm.size());
@@ -388,11 +390,49 @@ void MainWindow::pickNeighbourOption(QRadioButton *option, int direction)
 {
     const auto at = std::find(m_options.begin(), m_options.end(), option);
     const std::ptrdiff_t next = (at - m_options.begin()) + direction;
-    if (at == m_options.end() || next < 0 || next >= std::ptrdiff_t(m_options.size()))
+    if (at == m_options.end())
         return;
+    // At the group's ends the arrow stays on the option, and selects it if nothing else did:
+    // a key that does nothing would leave a screen reader silent.
+    if (next < 0 || next >= std::ptrdiff_t(m_options.size())) {
+        if (!option->isChecked()) {
+            option->click();
+            // A screen reader tells a selection by the arrows from the focus moving, and here
+            // the focus stays.
+            announce(this, spokenLine(option->text()) + QStringLiteral(", выбрано"));
+        }
+        return;
+    }
     QRadioButton *neighbour = m_options.at(std::size_t(next));
     neighbour->setFocus(direction < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
     neighbour->click();
+}
+
+// Tab and Shift+Tab into the answers land on the answer chosen, or on the first when none is: Qt
+// would land on whichever end the key comes from, on the first press after a step on the last
+// answer, and a screen reader user would hear the answers from the bottom up.
+bool MainWindow::focusNextPrevChild(bool next)
+{
+    QWidget *from = focusWidget();
+    const auto isOption = [this](const QWidget *widget) {
+        return std::find(m_options.begin(), m_options.end(), widget) != m_options.end();
+    };
+    QWidget *to = from;
+    if (from && !isOption(from)) {
+        do {
+            to = next ? to->nextInFocusChain() : to->previousInFocusChain();
+        } while (to != from && !(to->isEnabled() && to->isVisibleTo(this) &&
+                                 (to->focusPolicy() & Qt::TabFocus) && isAncestorOf(to)));
+    }
+    if (to == from || !isOption(to))
+        return QWidget::focusNextPrevChild(next);
+    QRadioButton *target = m_options.front();
+    for (QRadioButton *option : m_options) {
+        if (option->isChecked())
+            target = option;
+    }
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 QRegion MainWindow::outline()
@@ -461,6 +501,7 @@ void MainWindow::setText(const QString &text)
     m_text1->setPlainText(shownText(text));
     m_text = text;
     m_shownText = m_text1->toPlainText();
+    describeWhole(m_text1);
 }
 
 void MainWindow::setOptionCaption(int option, const QString &caption)
@@ -502,6 +543,7 @@ void MainWindow::showResultWindow()
     // a verdict becomes printable.
     m_lastResult = PrintedResult{QFileInfo(m_channel.fileName()).fileName(),
                                  QDateTime::currentDateTime(), text()};
+    m_resultShown = true;
     ResultWindow::showShared();
 }
 
@@ -582,7 +624,38 @@ void MainWindow::Command7_Click()
 
 void MainWindow::Command8_Click()
 {
+    const QString captionBefore = m_command8->text();
+    const QString textBefore = m_text;
+    m_resultShown = false;
     m_runner.step();
+    announceStep(captionBefore != m_command8->text(), textBefore != m_text);
+}
+
+// The keyboard focus stays on the step button, where a sighted taker presses on, so a screen
+// reader would say nothing of the new question: the step is told as a sighted taker sees it at
+// a glance, the button's new caption, the question whole and its answers. After the verdict the
+// result window comes up with the verdict and is read out itself.
+void MainWindow::announceStep(bool captionChanged, bool textChanged)
+{
+    QStringList parts;
+    if (captionChanged)
+        parts << m_command8->text();
+    if (textChanged && !m_resultShown) {
+        parts << spokenLine(m_shownText);
+        QStringList answers;
+        for (std::size_t i = 0; i < m_options.size(); ++i) {
+            const QString caption = spokenLine(m_options[i]->text());
+            if (!caption.isEmpty())
+                answers << QStringLiteral("%1: %2").arg(i + 1).arg(caption);
+        }
+        if (!answers.isEmpty())
+            parts << QStringLiteral("Ответы. ") + answers.join(QStringLiteral("; "));
+    }
+    for (QString &part : parts) {
+        if (!part.isEmpty() && !QStringLiteral(".?!:;…").contains(part.back()))
+            part += u'.';
+    }
+    announce(this, parts.join(u' '));
 }
 
 void MainWindow::Form_MouseDown(QMouseEvent *event)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "result_window.h"
 
+#include "screen_reader.h"
 #include "shown_text.h"
 #include "single_window.h"
 #include "twips.h"
@@ -36,6 +37,7 @@ ResultWindow::ResultWindow(QWidget *parent) : QWidget(parent), m_text1(new QPlai
     QIcon icon(kIcon);
     icon.addFile(kSmallIcon);
     setWindowIcon(icon);
+    exposeAs(this, WindowKind::Frame);
     resize(kClientSize);
 
     m_text1->setObjectName(QStringLiteral("Text1"));
@@ -66,6 +68,8 @@ void ResultWindow::fill()
     // The clipboard may hold no text at all; then the box is simply empty.
     m_text = QGuiApplication::clipboard()->text();
     m_text1->setPlainText(shownText(m_text));
+    // The box takes the focus when the window comes up and is read out then.
+    describeWhole(m_text1);
 }
 
 QString ResultWindow::text() const

@@ -3,6 +3,7 @@
 
 #include "captions.h"
 #include "ormik_config.h"
+#include "screen_reader.h"
 #include "twips.h"
 #include "window_fonts.h"
 #include "window_setup.h"
@@ -89,6 +90,8 @@ AboutBox::AboutBox()
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     hideFromTaskbar(this);
+    // As a dialog, a screen reader reads its labels when it comes up; none takes the focus.
+    exposeAs(this, WindowKind::Dialog);
     setGeometry(kClientArea);
     setFixedSize(kClientArea.size());
 

@@ -44,6 +44,8 @@ constexpr CheckBox kChecks[] = {
 
 constexpr QRect kCommand1 = twipsRect(1200, 2520, 2415, 375);
 const QString kCommand1Caption = QStringLiteral("П р и н я т ь");
+// The caption's spaced letters are spelt one by one by a screen reader; the word is said whole.
+const QString kCommand1Name = QStringLiteral("Принять");
 constexpr FontChoice kCommand1Font{u"Times New Roman", 14.25, false};
 const QColor kCommand1Face(192, 0, 192);
 
@@ -89,7 +91,7 @@ OptionsDialog::OptionsDialog()
 
     auto *command1 = new QPushButton(kCommand1Caption, this);
     command1->setObjectName(QStringLiteral("Command1"));
-    command1->setAccessibleName(kCommand1Caption);
+    command1->setAccessibleName(kCommand1Name);
     command1->setGeometry(kCommand1);
     command1->setFont(layoutFont(kCommand1Font));
     command1->setAutoDefault(false);
