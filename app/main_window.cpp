@@ -208,11 +208,12 @@ MainWindow::MainWindow(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint),
       m_dialogs(std::make_unique<Dialogs>(m_channel, [this] { armQuestionnaire(); }))
 {
+    // Before anything that a screen reader may be told of, which makes its accessible object.
+    exposeAs(this, WindowKind::Frame);
     useResources();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral(ORMIK_PRODUCT_NAME));
     setAccessibleName(QStringLiteral(ORMIK_PRODUCT_NAME));
-    exposeAs(this, WindowKind::Frame);
     // The system neither centres nor cascades the window: it stands where it was designed to.
     setGeometry(kForm);
     setFixedSize(kForm.size());
@@ -633,14 +634,18 @@ void MainWindow::Command8_Click()
 
 // The keyboard focus stays on the step button, where a sighted taker presses on, so a screen
 // reader would say nothing of the new question: the step is told as a sighted taker sees it at
-// a glance, the button's new caption, the question whole and its answers. After the verdict the
-// result window comes up with the verdict and is read out itself.
+// a glance, the button's new caption, the question whole and its answers. The verdict step says
+// nothing here: the result window comes up with the verdict, takes the focus and is read out,
+// and a screen reader drops what a window that has just lost the focus tells it. The caption
+// "Выберите следующий тест" is heard when the focus comes back to the step button.
 void MainWindow::announceStep(bool captionChanged, bool textChanged)
 {
+    if (m_resultShown)
+        return;
     QStringList parts;
     if (captionChanged)
         parts << m_command8->text();
-    if (textChanged && !m_resultShown) {
+    if (textChanged) {
         parts << spokenLine(m_shownText);
         QStringList answers;
         for (std::size_t i = 0; i < m_options.size(); ++i) {

@@ -31,13 +31,13 @@ SingleWindow<ResultWindow> s_shared;
 
 ResultWindow::ResultWindow(QWidget *parent) : QWidget(parent), m_text1(new QPlainTextEdit(this))
 {
+    exposeAs(this, WindowKind::Frame); // before anything makes its accessible object
     useResources();
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(kCaption);
     QIcon icon(kIcon);
     icon.addFile(kSmallIcon);
     setWindowIcon(icon);
-    exposeAs(this, WindowKind::Frame);
     resize(kClientSize);
 
     m_text1->setObjectName(QStringLiteral("Text1"));

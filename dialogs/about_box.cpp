@@ -84,14 +84,15 @@ QLabel *addLabel(QWidget *parent, const char *name, const QString &text, const Q
 
 AboutBox::AboutBox()
 {
+    // As a dialog, a screen reader reads its labels, which take no focus, when it comes up. Before
+    // anything makes its accessible object.
+    exposeAs(this, WindowKind::Dialog);
     setUpWindow(this, QStringLiteral("frmAbout"), kCaption, kPicture, kSmallPicture, kBackColour);
     // No taskbar entry: X11 taskbars list ordinary windows and owner-less dialogs alike, while
     // most of them leave tool windows out. A title and a close box, no minimise or maximise.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     hideFromTaskbar(this);
-    // As a dialog, a screen reader reads its labels when it comes up; none takes the focus.
-    exposeAs(this, WindowKind::Dialog);
     setGeometry(kClientArea);
     setFixedSize(kClientArea.size());
 

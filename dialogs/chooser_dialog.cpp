@@ -69,10 +69,11 @@ ChooserDialog::ChooserDialog(InputChannel &channel, std::function<void()> armQue
     : m_channel(channel), m_armQuestionnaire(std::move(armQuestionnaire))
 {
     // Destroyed on close: the close box unloads the chooser, the next show loads it afresh.
+    // As a dialog, a screen reader reads its label, the file chosen, when it comes up. Before
+    // anything makes its accessible object.
+    exposeAs(this, WindowKind::Dialog);
     setUpWindow(this, QStringLiteral("Form2"), kCaption, kIcon, kSmallIcon, kBackColour);
     setGeometry(kClientArea);
-    // As a dialog, a screen reader reads its label, the file chosen, when the chooser comes up.
-    exposeAs(this, WindowKind::Dialog);
 
     m_label1 = new QLabel(kLabel1Caption, this);
     m_label1->setObjectName(QStringLiteral("Label1"));
