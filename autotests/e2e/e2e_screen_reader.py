@@ -143,6 +143,25 @@ def whole_test_heard(program, examples):
         # the folder on the way back to the folder list.
         ear.press("ctrl+o", expect=["Загрузка тестов", "Файлы тестов", f"Выбран файл {SOURCE}"])
         ear.press("shift+Tab", "shift+Tab", expect=["Папки", f"Открыта папка {folder}"])
+        ear.press("alt+F4", expect=["ОРМИК"], what="closing the chooser")
+
+        # The editor's fields, each by its full name rather than by the short label beside it.
+        editor_button = a11y.find(frame, role=Role.PUSH_BUTTON,
+                                  name="Режим создания собственного теста")
+        orca.mark()
+        a11y.press(editor_button)
+        orca.wait_said("Orca to tell the editor's window", lambda said: any(
+            "Создание теста" in each for each in said))
+        names = ["Баллы за ответ 1", "Баллы за ответ 2", "Баллы за ответ 3",
+                 "Текст после последнего вопроса"]
+        heard = []
+        for _ in range(20):
+            if all(any(name in each for each in heard) for name in names):
+                break
+            heard += ear.press("Tab", expect=["табуляция"], absent=["баллы текст", "Текст текст"],
+                               what="Tab in the editor")
+        missing = [name for name in names if not any(name in each for each in heard)]
+        check(not missing, f"the editor's fields {missing} were never named; Orca said {heard}")
 
 
 if __name__ == "__main__":
