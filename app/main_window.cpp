@@ -253,6 +253,21 @@ MainWindow::~MainWindow()
 void MainWindow::buildControls()
 {
     // The strip first, so that the tool buttons stand in front of it.
+    buildToolStrip();
+    buildTextArea();
+    buildOptions();
+    buildStepButton();
+    QWidget *previous = nullptr;
+    for (const char *name : kTabOrder) {
+        auto *next = findChild<QWidget *>(QString::fromLatin1(name));
+        if (previous)
+            setTabOrder(previous, next);
+        previous = next;
+    }
+}
+
+void MainWindow::buildToolStrip()
+{
     m_label2 = new QLabel(this);
     m_label2->setObjectName(QStringLiteral("Label2"));
     m_label2->setAccessibleName(kLabel2Name);
@@ -297,7 +312,10 @@ void MainWindow::buildControls()
     connectTool("Command5", &MainWindow::Command5_Click);
     connectTool("Command6", &MainWindow::Command6_Click);
     connectTool("Command7", &MainWindow::Command7_Click);
+}
 
+void MainWindow::buildTextArea()
+{
     m_text1 = new QPlainTextEdit(this);
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text1->setAccessibleName(kText1Name);
@@ -308,7 +326,10 @@ void MainWindow::buildControls()
     text1Palette.setColor(QPalette::Base, QColor(kText1Back));
     m_text1->setPalette(text1Palette);
     keepPresses(m_text1);
+}
 
+void MainWindow::buildOptions()
+{
     m_optionGroup = new QButtonGroup(this);
     for (std::size_t i = 0; i < m_options.size(); ++i) {
         const Option &entry = kOptions[i];
@@ -326,7 +347,10 @@ void MainWindow::buildControls()
         m_optionGroup->addButton(option, int(i));
         m_options[i] = option;
     }
+}
 
+void MainWindow::buildStepButton()
+{
     m_command8 = new StepButton(kCommand8Caption, this);
     m_command8->setObjectName(QStringLiteral("Command8"));
     m_command8->setGeometry(kCommand8);
@@ -337,14 +361,6 @@ void MainWindow::buildControls()
     m_command8->setEnabled(false);
     keepPresses(m_command8);
     connect(m_command8, &QPushButton::clicked, this, &MainWindow::Command8_Click);
-
-    QWidget *previous = nullptr;
-    for (const char *name : kTabOrder) {
-        auto *next = findChild<QWidget *>(QString::fromLatin1(name));
-        if (previous)
-            setTabOrder(previous, next);
-        previous = next;
-    }
 }
 
 void MainWindow::setUpKeyboard()
@@ -447,6 +463,11 @@ bool MainWindow::Form_Load(const std::function<bool()> &handOver)
 {
     // The mask is in device-independent pixels, so it scales with the display as the controls do.
     setMask(outline());
+    return claimOnlyCopy(handOver);
+}
+
+bool MainWindow::claimOnlyCopy(const std::function<bool()> &handOver)
+{
     if (m_guard.acquire() != SingleInstanceGuard::Result::HeldByAnotherCopy)
         return true;
     if (handOver && handOver())
@@ -470,19 +491,8 @@ void MainWindow::armQuestionnaire()
 
 QString MainWindow::openQuestionnaire(const QString &path)
 {
-    const InputChannel::OpenError error = m_channel.replace(path);
-    if (error != InputChannel::OpenError::None) {
-        const QFileInfo file(path);
-        if (!file.exists())
-            return QStringLiteral("нет такого файла");
-        if (file.isDir())
-            return QStringLiteral("это папка, а не файл теста");
-        if (error == InputChannel::OpenError::NotRegularFile)
-            return QStringLiteral("это не обычный файл");
-        if (!file.isReadable())
-            return QStringLiteral("нет права читать файл");
-        return QStringLiteral("не удаётся открыть файл");
-    }
+    if (const OpenError error = m_channel.replace(path); error != OpenError::None)
+        return openErrorText(error);
     // As after the chooser's confirm, which hides the chooser; it keeps its state.
     if (QWidget *chooser = m_dialogs->chooser(); chooser && chooser->isVisible())
         chooser->hide();
@@ -616,6 +626,11 @@ void MainWindow::Command6_Click()
 }
 
 void MainWindow::Command7_Click()
+{
+    endProgram();
+}
+
+void MainWindow::endProgram()
 {
     if (!closeEditor())
         return;

@@ -3,8 +3,10 @@
 
 #include "checker.h"
 
+#include "questionnaire_file.h"
 #include "regular_file.h"
 
+#include <QCommandLineParser>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -85,36 +87,6 @@ const char kHelp[] = R"(Использование:
   2  неверный вызов, или файл не удалось открыть, прочитать или записать
 )";
 
-} // namespace
-
-std::unique_ptr<QFile> openQuestionnaire(const QString &path, QString &error)
-{
-    FileOpenError why = FileOpenError::None;
-    std::unique_ptr<QFile> file = openRegularFile(path, why);
-    switch (why) {
-    case FileOpenError::None:
-        break;
-    case FileOpenError::NotFound:
-        error = QStringLiteral("файл не найден");
-        break;
-    case FileOpenError::NoPermission:
-        error = QStringLiteral("нет прав на чтение файла");
-        break;
-    case FileOpenError::Folder:
-        error = QStringLiteral("это папка, а не файл теста");
-        break;
-    case FileOpenError::NotRegularFile:
-        error = QStringLiteral("это не обычный файл");
-        break;
-    case FileOpenError::CannotOpen:
-        error = QStringLiteral("не удаётся открыть файл");
-        break;
-    }
-    return file;
-}
-
-namespace {
-
 struct Arguments {
     bool bands = false;
     bool points = false;
@@ -134,17 +106,17 @@ int usageError(QTextStream &err, const QString &message)
     return kExitFailure;
 }
 
+void fileError(QTextStream &err, const QString &path, const QString &why)
+{
+    err << path << QStringLiteral(": ошибка: ") << why << Qt::endl;
+}
+
 bool readAll(const QString &path, QByteArray &bytes, QTextStream &err)
 {
-    QString error;
-    const std::unique_ptr<QFile> file = openQuestionnaire(path, error);
-    if (file) {
-        bytes = file->readAll();
-        if (file->error() == QFileDevice::NoError)
-            return true;
-        error = QStringLiteral("не удаётся прочитать файл");
-    }
-    err << path << QStringLiteral(": ошибка: ") << error << Qt::endl;
+    const OpenError error = readQuestionnaireFile(path, bytes);
+    if (error == OpenError::None)
+        return true;
+    fileError(err, path, openErrorText(error));
     return false;
 }
 
@@ -159,7 +131,9 @@ int runConvert(const Arguments &a, QTextStream &out, QTextStream &err)
         }
         const Conversion c = convertToProgramEncoding(bytes, {a.fixQuotes});
         if (c.refusal) {
-            out << formatFinding(path, *c.refusal) << u'\n';
+            const Finding refusal{c.refusal->line, c.refusal->column, Severity::Error,
+                                  c.refusal->message};
+            out << formatFinding(path, refusal) << u'\n';
             refused = true;
             continue;
         }
@@ -169,10 +143,12 @@ int runConvert(const Arguments &a, QTextStream &out, QTextStream &err)
                                   "изменено\n");
             continue;
         }
-        const QString error = writeQuestionnaire(path, c.bytes, {a.output});
-        if (!error.isEmpty()) {
+        const WriteResult written = a.output.isEmpty()
+                                        ? writeQuestionnaireFile(path, c.bytes, Backup::Keep)
+                                        : writeQuestionnaireFile(a.output, c.bytes);
+        if (!written.ok()) {
             out.flush();
-            err << path << QStringLiteral(": ошибка: ") << error << Qt::endl;
+            fileError(err, path, writeErrorText(written));
             failure = true;
             continue;
         }
@@ -204,89 +180,105 @@ int runTemplate(const Arguments &a, QTextStream &out, QTextStream &err)
         return usageError(err, QStringLiteral("файл «%1» уже есть; заготовка пишется только в "
                                               "новый файл")
                                    .arg(a.output));
-    const QString error = writeQuestionnaire(a.output, bytes, {a.output});
-    if (!error.isEmpty()) {
-        err << a.output << QStringLiteral(": ошибка: ") << error << Qt::endl;
+    const WriteResult written = writeQuestionnaireFile(a.output, bytes);
+    if (!written.ok()) {
+        fileError(err, a.output, writeErrorText(written));
         return kExitFailure;
     }
     return kExitClean;
 }
 
-} // namespace
-
-int runChecker(const QStringList &arguments, QTextStream &out, QTextStream &err)
+// The argument as the user wrote it for an option the parser did not know, so that the message
+// names it the way it was typed.
+QString typedOption(const QStringList &arguments, const QString &name)
 {
-    Arguments a;
-    bool optionsEnd = false;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &arg = arguments[i];
-        if (optionsEnd || arg == u"-" || !arg.startsWith(u'-')) {
-            a.files << arg;
-        } else if (arg == u"--") {
-            optionsEnd = true;
-        } else if (arg == u"--bands") {
-            a.bands = true;
-        } else if (arg == u"--points") {
-            a.points = true;
-        } else if (arg == u"--werror") {
-            a.werror = true;
-        } else if (arg == u"--convert") {
-            a.convert = true;
-        } else if (arg == u"--fix-quotes") {
-            a.fixQuotes = true;
-        } else if (arg == u"--template") {
-            a.makeTemplate = true;
-        } else if (arg == u"-o" || arg == u"--output") {
-            if (i + 1 >= arguments.size())
-                return usageError(err, QStringLiteral("после «%1» нужно имя файла").arg(arg));
-            a.output = arguments[++i];
-        } else if (arg == u"-h" || arg == u"--help") {
-            a.help = true;
-        } else {
-            return usageError(err, QStringLiteral("неизвестный параметр «%1»").arg(arg));
-        }
+    for (const QString &arg : arguments) {
+        if (arg == u"--")
+            break;
+        if (arg == u'-' + name || arg == QStringLiteral("--") + name ||
+            arg.startsWith(QStringLiteral("--%1=").arg(name)))
+            return arg;
     }
-    if (a.help) {
-        out << QString::fromUtf8(kHelp);
-        out.flush();
-        return kExitClean;
-    }
-    if (a.convert && a.makeTemplate)
-        return usageError(err, QStringLiteral("--convert и --template вместе не бывают"));
-    if (a.fixQuotes && !a.convert)
-        return usageError(err, QStringLiteral("--fix-quotes бывает только с --convert"));
-    if (!a.output.isEmpty() && !a.convert && !a.makeTemplate)
-        return usageError(err, QStringLiteral("-o бывает только с --convert или --template"));
-    if (a.makeTemplate) {
-        if (!a.files.isEmpty())
-            return usageError(err, QStringLiteral("--template не принимает файлов; укажите -o"));
-        return runTemplate(a, out, err);
-    }
-    if (a.files.isEmpty())
-        return usageError(err, QStringLiteral("не указан файл теста"));
-    if (a.convert) {
-        if (!a.output.isEmpty() && a.files.size() > 1)
-            return usageError(err, QStringLiteral("с -o переводится только один файл"));
-        return runConvert(a, out, err);
-    }
+    return u'-' + name;
+}
 
+// Reads the options, or says what is wrong with them (empty when nothing is).
+QString parseArguments(const QStringList &arguments, Arguments &a)
+{
+    QCommandLineParser parser;
+    // "-ofile" is no "-o file": the option letters are never run together.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption bands(QStringLiteral("bands")), points(QStringLiteral("points")),
+        werror(QStringLiteral("werror")), convert(QStringLiteral("convert")),
+        fixQuotes(QStringLiteral("fix-quotes")), makeTemplate(QStringLiteral("template")),
+        output(QStringList{QStringLiteral("o"), QStringLiteral("output")}, QString(),
+               QStringLiteral("ФАЙЛ")),
+        help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    parser.addOptions({bands, points, werror, convert, fixQuotes, makeTemplate, output, help});
+    if (!parser.parse(QStringList{QStringLiteral("ormik-check")} + arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty())
+            return QStringLiteral("неизвестный параметр «%1»")
+                .arg(typedOption(arguments, unknown.first()));
+        if (arguments.last() == u"-o" || arguments.last() == u"--output")
+            return QStringLiteral("после «%1» нужно имя файла").arg(arguments.last());
+        // The one failure left: a value given to an option that takes none, "--bands=1".
+        for (const QString &arg : arguments) {
+            if (arg.startsWith(u"--") && arg.contains(u'='))
+                return QStringLiteral("неизвестный параметр «%1»").arg(arg);
+        }
+        return parser.errorText();
+    }
+    a.bands = parser.isSet(bands);
+    a.points = parser.isSet(points);
+    a.werror = parser.isSet(werror);
+    a.convert = parser.isSet(convert);
+    a.fixQuotes = parser.isSet(fixQuotes);
+    a.makeTemplate = parser.isSet(makeTemplate);
+    a.help = parser.isSet(help);
+    a.output = parser.value(output);
+    a.files = parser.positionalArguments();
+    return {};
+}
+
+// The options that make no sense together, or without what they need.
+QString combinationProblem(const Arguments &a)
+{
+    if (a.convert && a.makeTemplate)
+        return QStringLiteral("--convert и --template вместе не бывают");
+    if (a.fixQuotes && !a.convert)
+        return QStringLiteral("--fix-quotes бывает только с --convert");
+    if (!a.output.isEmpty() && !a.convert && !a.makeTemplate)
+        return QStringLiteral("-o бывает только с --convert или --template");
+    if (a.makeTemplate && !a.files.isEmpty())
+        return QStringLiteral("--template не принимает файлов; укажите -o");
+    if (!a.makeTemplate && a.files.isEmpty())
+        return QStringLiteral("не указан файл теста");
+    if (a.convert && !a.output.isEmpty() && a.files.size() > 1)
+        return QStringLiteral("с -o переводится только один файл");
+    return {};
+}
+
+int runCheck(const Arguments &a, QTextStream &out, QTextStream &err)
+{
     bool failure = false;
     bool errors = false;
     Options options;
     options.points = a.points;
     for (const QString &path : a.files) {
-        QString error;
-        const std::unique_ptr<QFile> file = openQuestionnaire(path, error);
+        OpenError error = OpenError::None;
+        // Opened, not read whole: the checker keeps its memory bounded on any size of file.
+        const std::unique_ptr<QFile> file = openRegularFile(path, error);
         if (!file) {
             out.flush(); // keep the messages in the order of the files
-            err << path << QStringLiteral(": ошибка: ") << error << Qt::endl;
+            fileError(err, path, openErrorText(error));
             failure = true;
             continue;
         }
         const Report report = checkDevice(*file, options);
         if (report.readError) {
             out.flush();
-            err << path << QStringLiteral(": ошибка: не удаётся прочитать файл") << Qt::endl;
+            fileError(err, path, openErrorText(OpenError::CannotRead));
             failure = true;
             continue;
         }
@@ -301,6 +293,25 @@ int runChecker(const QStringList &arguments, QTextStream &out, QTextStream &err)
     out.flush();
     err.flush();
     return failure ? kExitFailure : errors ? kExitErrors : kExitClean;
+}
+
+} // namespace
+
+int runChecker(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    Arguments a;
+    if (const QString problem = parseArguments(arguments, a); !problem.isEmpty())
+        return usageError(err, problem);
+    if (a.help) {
+        out << QString::fromUtf8(kHelp);
+        out.flush();
+        return kExitClean;
+    }
+    if (const QString problem = combinationProblem(a); !problem.isEmpty())
+        return usageError(err, problem);
+    if (a.makeTemplate)
+        return runTemplate(a, out, err);
+    return a.convert ? runConvert(a, out, err) : runCheck(a, out, err);
 }
 
 } // namespace ormik::check

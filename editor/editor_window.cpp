@@ -279,7 +279,7 @@ void EditorWindow::checkNow()
         m_thresholdsExplained->setText(
             QStringLiteral("Пороги записаны не в виде трёх границ a < b < c и сохраняются как "
                            "есть. Вот какой вывод получает каждая сумма:\n") +
-            check::formatBands(QStringLiteral("Тест"), report).section(u'\n', 1).trimmed());
+            (report.bands ? check::formatBandRows(*report.bands).trimmed() : QString()));
 }
 
 void EditorWindow::findingActivated(QListWidgetItem *item)

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -72,6 +73,8 @@ private:
     friend class DraftEdit;
 
     void buildControls();
+    QLayout *buildQuestionColumn(QWidget *central);
+    QLayout *buildFindingsColumn(QWidget *central);
     void buildMenus();
     QWidget *buildQuestionBox();
     QWidget *buildClosingBox();
