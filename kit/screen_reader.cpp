@@ -49,7 +49,7 @@ void exposeAs(QWidget *window, WindowKind kind)
 // the one before goes, so the window holds one at most.
 void announce(QWidget *window, const QString &text)
 {
-    if (!QAccessible::isActive() || !window || text.isEmpty())
+    if (!window || text.isEmpty())
         return;
     static QPointer<QWidget> previous;
     if (previous)
