@@ -150,8 +150,10 @@ def whole_test_heard(program, examples):
                                   name="Режим создания собственного теста")
         orca.mark()
         a11y.press(editor_button)
-        orca.wait_said("Orca to tell the editor's window", lambda said: any(
-            "Создание теста" in each for each in said))
+        # It opens in the first question's text, inside the box that says which question.
+        orca.wait_said("Orca to tell the editor's window and its question", lambda said: any(
+            "Создание теста" in each for each in said) and any(
+            "Вопрос 1 из" in each for each in said))
         names = ["Баллы за ответ 1", "Баллы за ответ 2", "Баллы за ответ 3",
                  "Текст после последнего вопроса"]
         heard = []
