@@ -128,8 +128,12 @@ AboutBox::AboutBox()
     fitCaption(lblTitle, layoutFont(kLblTitleFont));
     setColours(lblTitle, kBackColour, kLblTitleText);
 
-    fitCaption(addLabel(this, "lblVersion", kLblVersionCaption, kLblVersion),
-               layoutFont(kDialogFont));
+    QLabel *lblVersion = addLabel(this, "lblVersion", kLblVersionCaption, kLblVersion);
+    fitCaption(lblVersion, layoutFont(kDialogFont));
+    // A screen reader reads a dialog's labels when it comes up, but none of fewer than three
+    // words: the version would go unsaid.
+    lblVersion->setAccessibleName(QStringLiteral(ORMIK_PRODUCT_NAME ", ") +
+                                  kLblVersionCaption.toLower());
 
     auto *line1 = new EtchedLine(this);
     line1->setObjectName(QStringLiteral("Line1"));

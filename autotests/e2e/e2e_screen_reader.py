@@ -145,6 +145,23 @@ def whole_test_heard(program, examples):
         ear.press("shift+Tab", "shift+Tab", expect=["Папки", f"Открыта папка {folder}"])
         ear.press("alt+F4", expect=["ОРМИК"], what="closing the chooser")
 
+        # The About box reads out its text when it comes up, the version too; the options'
+        # button is said as the word it spells.
+        def press_tool(name, expect):
+            orca.mark()
+            a11y.press(a11y.find(frame, role=Role.PUSH_BUTTON, name=name))
+            orca.wait_said(f"Orca to say {expect} for {name!r}", lambda said: all(
+                any(fragment in each for each in said) for fragment in expect))
+            orca.quiet(0.8)
+            log(f"{name}: {orca.said_since()}")
+        press_tool("Информация о программе",
+                   ["Помощь диалог", "версия 2.0", "Данная программа позволяет"])
+        ear.press("Escape", expect=["ОРМИК"], what="closing the About box")
+        press_tool("Опции", ["Опции"])
+        ear.press("Tab", "Tab", "Tab", expect=["Принять нажимаемая кнопка"],
+                  absent=["П р и н я т ь"])
+        ear.press("space", expect=["ОРМИК"], what="closing the options")
+
         # The editor's fields, each by its full name rather than by the short label beside it.
         editor_button = a11y.find(frame, role=Role.PUSH_BUTTON,
                                   name="Режим создания собственного теста")
