@@ -22,7 +22,7 @@ import re
 import subprocess
 import time
 
-from harness import Failure, check, log, wait_for
+from harness import Failure, check, wait_for
 
 ORCA = "/usr/bin/orca"
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
@@ -53,9 +53,11 @@ _SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)'(?= ?\{|[ \t]*$)", re.S | re.M)
 
 
 def system_has_locale(name=LOCALE):
+    """`locale -a` spells ru_RU.UTF-8 as ru_RU.utf8."""
+    def plain(each):
+        return each.lower().replace("-", "")
     out = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
-    wanted = name.lower().replace("-", "").replace("utf8", "utf8")
-    return any(each.lower().replace("-", "") == wanted.replace("-", "") for each in out)
+    return plain(name) in map(plain, out)
 
 
 def locale_path(folder):
