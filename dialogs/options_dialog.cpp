@@ -2,6 +2,7 @@
 #include "options_dialog.h"
 
 #include "button_face.h"
+#include "screen_reader.h"
 #include "twips.h"
 #include "window_fonts.h"
 #include "window_setup.h"
@@ -53,6 +54,7 @@ const QColor kCommand1Face(192, 0, 192);
 
 OptionsDialog::OptionsDialog()
 {
+    exposeAs(this, WindowKind::Dialog); // before anything makes its accessible object
     setUpWindow(this, QStringLiteral("Form6"), kCaption, kIcon, kSmallIcon, kBackColour);
     resize(kClientSize);
 
@@ -69,6 +71,7 @@ OptionsDialog::OptionsDialog()
 
     auto *label1 = new QLabel(kLabel1Caption, this);
     label1->setObjectName(QStringLiteral("Label1"));
+    label1->setAccessibleName(kCaption); // the word, not its letters one by one
     label1->setGeometry(kLabel1);
     label1->setFont(layoutFont(kLabel1Font));
     label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -157,7 +157,7 @@ def whole_test_heard(program, examples):
         press_tool("Информация о программе",
                    ["Помощь диалог", "версия 2.0", "Данная программа позволяет"])
         ear.press("Escape", expect=["ОРМИК"], what="closing the About box")
-        press_tool("Опции", ["Опции"])
+        press_tool("Опции", ["Опции диалог"])
         ear.press("Tab", "Tab", "Tab", expect=["Принять нажимаемая кнопка"],
                   absent=["П р и н я т ь"])
         ear.press("space", expect=["ОРМИК"], what="closing the options")

@@ -240,6 +240,7 @@ void ScreenReaderTest::windowsHaveTheirKinds_data()
     QTest::newRow("main window") << "Form1" << int(QAccessible::Window);
     QTest::newRow("chooser") << "Form2" << int(QAccessible::Dialog);
     QTest::newRow("About box") << "frmAbout" << int(QAccessible::Dialog);
+    QTest::newRow("options dialog") << "Form6" << int(QAccessible::Dialog);
     QTest::newRow("result window") << "Form5" << int(QAccessible::Window);
 }
 
