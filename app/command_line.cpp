@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,11 +26,31 @@ void describeCommandLine(QCommandLineParser &parser)
                                  QStringLiteral("[файл]"));
 }
 
-CommandLine parseCommandLine(const QStringList &arguments)
+namespace {
+
+// Options that QGuiApplication and QApplication take out of the command line themselves.
+constexpr QStringView kWindowingOptions[] = {
+    u"platform",        u"platformpluginpath",
+    u"platformtheme",   u"plugin",
+    u"qwindowgeometry", u"geometry",
+    u"qwindowicon",     u"icon",
+    u"qwindowtitle",    u"title",
+    u"display",         u"name",
+    u"style",           u"stylesheet",
+    u"session",         u"reverse",
+    u"widgetcount",     u"nograb",
+    u"dograb",          u"sync",
+    u"qmljsdebugger",
+};
+
+bool isWindowingOption(const QString &name)
 {
-    QCommandLineParser parser;
-    describeCommandLine(parser);
-    parser.process(arguments);
+    return std::find(std::begin(kWindowingOptions), std::end(kWindowingOptions), name) !=
+           std::end(kWindowingOptions);
+}
+
+CommandLine readParsed(const QCommandLineParser &parser)
+{
     CommandLine result;
     result.edit = parser.isSet(QStringLiteral("edit"));
     const QStringList files = parser.positionalArguments();
@@ -43,6 +64,42 @@ CommandLine parseCommandLine(const QStringList &arguments)
     if (!files.isEmpty() && !files.first().isEmpty())
         result.file = QFileInfo(files.first()).absoluteFilePath();
     return result;
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    describeCommandLine(parser);
+    parser.process(arguments);
+    return readParsed(parser);
+}
+
+bool mayAnswerByItself(int argc, const char *const *argv)
+{
+    if (argc > 2)
+        return true;
+    return argc == 2 && argv[1][0] == '-';
+}
+
+std::optional<CommandLine> parseCommandLineEarly(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    describeCommandLine(parser);
+    const bool understood = parser.parse(arguments);
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")))
+        parser.showHelp();
+    if (!understood) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty() && std::all_of(unknown.begin(), unknown.end(), isWindowingOption))
+            return std::nullopt;
+        // What the parser says of it, and the end, as it would say later.
+        parser.process(arguments);
+    }
+    return readParsed(parser);
 }
 
 } // namespace ormik

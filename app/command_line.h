@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QCommandLineParser;
 
 namespace ormik {
@@ -22,5 +24,15 @@ void describeCommandLine(QCommandLineParser &parser);
 // --help and --version, or a command line it cannot read, print their text and end the
 // program, as command-line programs do.
 CommandLine parseCommandLine(const QStringList &arguments);
+
+// Whether the command line may be one that the program answers without a window (an option, or
+// more than one test named): it is then read before any display is asked for.
+bool mayAnswerByItself(int argc, const char *const *argv);
+
+// Reads the command line before a QGuiApplication exists, as parseCommandLine() does, except
+// that an option the parser does not know but the windowing part of Qt does (-platform, -style)
+// is left to that part: nothing is known yet, and the command line is read again once the
+// application has taken those options out.
+std::optional<CommandLine> parseCommandLineEarly(const QStringList &arguments);
 
 } // namespace ormik

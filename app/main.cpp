@@ -79,6 +79,12 @@ public:
     QIconEngine *clone() const override { return new BlankIconEngine; }
 };
 
+void nameTheProgram()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("ormik"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORMIK_VERSION));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -88,10 +94,22 @@ int main(int argc, char *argv[])
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
 
+    // --help, --version and a command line that cannot be read answer in Russian and end the
+    // program before anything needs a display: a terminal without one, a package's build, a
+    // script asking the version. A plain start, with or without a test named, has nothing to
+    // answer, and makes no second application for it.
+    std::optional<ormik::CommandLine> commandLine;
+    if (ormik::mayAnswerByItself(argc, argv)) {
+        QCoreApplication answering(argc, argv);
+        nameTheProgram();
+        ormik::installQtTranslation();
+        commandLine = ormik::parseCommandLineEarly(QCoreApplication::arguments());
+    }
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("ormik"));
-    QApplication::setApplicationVersion(QStringLiteral(ORMIK_VERSION));
-    const ormik::CommandLine commandLine = ormik::parseCommandLine(QApplication::arguments());
+    nameTheProgram();
+    if (!commandLine)
+        commandLine = ormik::parseCommandLine(QApplication::arguments());
 
     // Fusion draws the windows' fixed colours the same under every desktop theme.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -121,17 +139,17 @@ int main(int argc, char *argv[])
     // guard's message; without a test, with --edit (the hand-over opens a test to take, not the
     // editor), or with no copy answering, the message stands.
     const auto handOver = [&commandLine, &status] {
-        if (commandLine.file.isEmpty() || commandLine.edit)
+        if (commandLine->file.isEmpty() || commandLine->edit)
             return false;
         using ormik::InstanceHandover;
         QDeadlineTimer patience(kHandOverPatienceMs);
         for (;;) {
             QString reason;
-            switch (InstanceHandover::send(commandLine.file, &reason)) {
+            switch (InstanceHandover::send(commandLine->file, &reason)) {
             case InstanceHandover::Sent::Opened:
                 return true;
             case InstanceHandover::Sent::NotOpened:
-                sayWhy(commandLine.file, reason);
+                sayWhy(commandLine->file, reason);
                 status = 1;
                 return true;
             case InstanceHandover::Sent::NoCopy:
@@ -153,12 +171,12 @@ int main(int argc, char *argv[])
     QTimer::singleShot(0, &handover, [&handover] { handover.listen(); });
 
     form.show();
-    if (commandLine.edit) {
-        form.showEditor(commandLine.file);
-    } else if (!commandLine.file.isEmpty()) {
+    if (commandLine->edit) {
+        form.showEditor(commandLine->file);
+    } else if (!commandLine->file.isEmpty()) {
         // A test that cannot be opened leaves the program as it starts without one.
-        if (const QString reason = form.openQuestionnaire(commandLine.file); !reason.isEmpty())
-            sayWhy(commandLine.file, reason);
+        if (const QString reason = form.openQuestionnaire(commandLine->file); !reason.isEmpty())
+            sayWhy(commandLine->file, reason);
     }
     return QApplication::exec();
 }

@@ -6,6 +6,7 @@
 #include "screen_reader.h"
 #include "twips.h"
 #include "window_fonts.h"
+#include "window_places.h"
 #include "window_setup.h"
 
 #include <QEvent>
@@ -93,7 +94,7 @@ AboutBox::AboutBox()
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     hideFromTaskbar(this);
-    setGeometry(kClientArea);
+    placeAsDesigned(this, kClientArea);
     setFixedSize(kClientArea.size());
 
     auto *cmdOK = new QPushButton(kCmdOKCaption, this);

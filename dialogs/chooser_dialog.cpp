@@ -10,6 +10,7 @@
 #include "screen_reader.h"
 #include "twips.h"
 #include "window_fonts.h"
+#include "window_places.h"
 #include "window_setup.h"
 
 #include <QComboBox>
@@ -73,7 +74,7 @@ ChooserDialog::ChooserDialog(InputChannel &channel, std::function<void()> armQue
     // anything makes its accessible object.
     exposeAs(this, WindowKind::Dialog);
     setUpWindow(this, QStringLiteral("Form2"), kCaption, kIcon, kSmallIcon, kBackColour);
-    setGeometry(kClientArea);
+    placeAsDesigned(this, kClientArea);
 
     m_label1 = new QLabel(kLabel1Caption, this);
     m_label1->setObjectName(QStringLiteral("Label1"));
@@ -122,7 +123,7 @@ ChooserDialog::ChooserDialog(InputChannel &channel, std::function<void()> armQue
     m_command1->setAccessibleName(kCommand1Caption);
     m_command1->setGeometry(kCommand1);
     m_command1->setAutoDefault(false);
-    setFaceColour(m_command1, kCommand1Face, ButtonEdge::Outset, true);
+    setFaceColour(m_command1, kCommand1Face, ButtonEdge::Outset);
     fitCaption(m_command1, layoutFont(kCommand1Font));
 
     setTabOrder(m_dir1, m_drive1);

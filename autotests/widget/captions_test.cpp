@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QLabel>
@@ -139,34 +140,35 @@ void CaptionsTest::standInFaces_data()
     QTest::addColumn<QString>("family"); // the face the font really draws with
     QTest::addColumn<bool>("bold");
 
-    // Wine's faces of the same widths as the Windows ones, Liberation for the other two.
+    // Wine's Tahoma, also for "MS Sans Serif" as on Windows (Wine's face of that name is a bitmap
+    // face), Liberation for the other two.
     QTest::newRow("step button") << "Form1"
                                  << "Command8"
                                  << "Tahoma" << true;
     QTest::newRow("text area") << "Form1"
                                << "Text1"
-                               << "MS Sans Serif" << false;
+                               << "Tahoma" << false;
     QTest::newRow("option") << "Form1"
                             << "Check1"
-                            << "MS Sans Serif" << false;
+                            << "Tahoma" << false;
     QTest::newRow("title button") << "Form1"
                                   << "Command1"
                                   << "Liberation Serif" << true;
     QTest::newRow("chooser's button") << "Form2"
                                       << "Command1"
-                                      << "MS Sans Serif" << true;
+                                      << "Tahoma" << true;
     QTest::newRow("file list") << "Form2"
                                << "File1"
-                               << "MS Sans Serif" << false;
+                               << "Tahoma" << false;
     QTest::newRow("options' label") << "Form6"
                                     << "Label1"
                                     << "Liberation Mono" << true;
     QTest::newRow("About text") << "frmAbout"
                                 << "lblDisclaimer"
-                                << "MS Sans Serif" << false;
+                                << "Tahoma" << false;
     QTest::newRow("About version") << "frmAbout"
                                    << "lblVersion"
-                                   << "MS Sans Serif" << false;
+                                   << "Tahoma" << false;
 }
 
 void CaptionsTest::standInFaces()
@@ -181,6 +183,8 @@ void CaptionsTest::standInFaces()
     const QFontInfo info(widget->font());
     QCOMPARE(info.family(), family);
     QCOMPARE(info.bold(), bold);
+    // A bitmap face keeps its pixel size at every display scale and prints a point high.
+    QVERIFY(QFontDatabase::isSmoothlyScalable(info.family(), info.styleName()));
 }
 
 void CaptionsTest::everyCaptionIsWhole_data()
@@ -234,7 +238,18 @@ void CaptionsTest::everyCaptionIsWhole()
     // The room the style gives the caption, as the program measures it: the size it fits must be
     // the largest for that very room, and any other reckoning of the button's frame would be off
     // by a pixel or two, enough to turn "a quarter point more would cut" false.
-    const QRect room = captionRect(widget);
+    QRect room = captionRect(widget);
+    if (window == u"Form1" && control == u"Command1") {
+        // The outline cuts the title button to the tab; its caption, centred in the button,
+        // must stand whole in what shows of it, two pixels (an edge) clear of the outline.
+        const QRect tab = (MainWindow::outline() & widget->geometry())
+                              .boundingRect()
+                              .adjusted(2, 2, -2, -2)
+                              .translated(-widget->pos());
+        const int centre = widget->width() / 2;
+        const int half = std::min(centre - tab.left(), tab.right() + 1 - centre);
+        room &= QRect(centre - half, tab.top(), 2 * half, tab.height());
+    }
     const QString wrongRoom = howRoomIsWrong(widget, room);
     QVERIFY2(wrongRoom.isEmpty(), qPrintable(wrongRoom));
     const QString cut = howCut(captionOf(widget), widget->font(), room, wraps(widget));
