@@ -111,7 +111,8 @@ private:
     void buildOptions();
     void buildStepButton();
     void setUpKeyboard();
-    // Moves to the option above (-1) or below (+1) and selects it; nothing at the group's ends.
+    // Moves to the option above (-1) or below (+1) and selects it; at the group's ends it stays
+    // and selects the option it is on.
     void pickNeighbourOption(QRadioButton *option, int direction);
     // Tells a screen reader what a step changed (see Command8_Click).
     void announceStep(bool captionChanged, bool textChanged);

@@ -70,7 +70,8 @@ ChooserDialog::ChooserDialog(InputChannel &channel, std::function<void()> armQue
     : m_channel(channel), m_armQuestionnaire(std::move(armQuestionnaire))
 {
     // Destroyed on close: the close box unloads the chooser, the next show loads it afresh.
-    // As a dialog, a screen reader reads its label, the file chosen, when it comes up. Before
+    // As a dialog, a screen reader reads its prompt when it comes up (a label of fewer than
+    // three words, a file's name, it leaves out: the file list's description says it). Before
     // anything makes its accessible object.
     exposeAs(this, WindowKind::Dialog);
     setUpWindow(this, QStringLiteral("Form2"), kCaption, kIcon, kSmallIcon, kBackColour);
