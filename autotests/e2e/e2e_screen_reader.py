@@ -100,16 +100,19 @@ def whole_test_heard(program, examples):
 
         # Each step: the new question whole and its answers, as the window shows them; on the
         # first the step button's new caption too.
-        shown = None
         for k, question in enumerate(test.questions):
             caption = ["Следующий вопрос"] if k == 0 else []
-            a11y_text = a11y.text(text1)
-            answers = [record for record in (question[1], question[3], question[5]) if record]
+            before = a11y.text(text1)
+            answers = [answer for answer in (question[1], question[3], question[5]) if answer]
             ear.press("space", expect=[*caption, spoken(question[0]), *answers],
-                             what=f"the step to question {k + 1}")
+                      what=f"the step to question {k + 1}")
+            # What was said is what the window shows.
             shown = a11y.text(text1)
-            check(questionnaire_file.same_text(shown, question[0]) and shown != a11y_text,
+            check(questionnaire_file.same_text(shown, question[0]) and shown != before,
                   f"question {k + 1} is not what the text area shows: {shown!r}")
+            captions = [a11y.name_of(option) for option in options]
+            check(captions == [question[1], question[3], question[5]], f"the options of question {k + 1} show {captions}, "
+                  f"Orca was to say {answers}")
             if k >= len(DIGITS):
                 continue  # passed with no answer chosen
             digit = int(DIGITS[k])
