@@ -86,7 +86,9 @@ class Orca:
         self.prefs = session.folder("orca-prefs")
         self.debug_file = session.path("logs", "orca-debug.log")
         self.process = None
-        self._offset = 0
+        self._offset = 0  # in the text of the log
+        self._read = 0  # bytes of the log read so far
+        self._text = ""
         self._write_home()
 
     def _write_home(self):
@@ -131,11 +133,18 @@ class Orca:
         return "ORCA: Startup complete notification made" in self.log()
 
     def log(self):
+        """The debug log so far, in whole lines. It grows by megabytes over a test and is polled
+        ten times a second, so only what came since the last read is read."""
         try:
-            with open(self.debug_file, encoding="utf-8", errors="replace") as file:
-                return file.read()
+            with open(self.debug_file, "rb") as file:
+                file.seek(self._read)
+                more = file.read()
         except OSError:
-            return ""
+            return self._text
+        whole = more[:more.rfind(b"\n") + 1]  # a line still being written waits
+        self._read += len(whole)
+        self._text += whole.decode("utf-8", errors="replace")
+        return self._text
 
     def log_tail(self, limit=6000):
         return self.log()[-limit:]
@@ -162,7 +171,8 @@ class Orca:
         return self.said_since()
 
     def quiet(self, duration=1.5):
-        """Waits until Orca has said nothing for duration seconds."""
+        """Waits until Orca's log has stood still for duration seconds: it has said, and done,
+        all that the last key made it say (for half a minute at most)."""
         last = None
         settled = time.monotonic()
         deadline = time.monotonic() + 30
