@@ -81,6 +81,8 @@ private slots:
     void chooserKeys_data();
     void chooserKeys();
     void everyControlHasAName();
+    void focusComesBackWhenAWindowGoes_data();
+    void focusComesBackWhenAWindowGoes();
 
 private:
     template <typename T = QWidget> T *control(const QString &name) const
@@ -407,6 +409,52 @@ void KeyboardTest::everyControlHasAName()
         }
     }
     QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(QStringLiteral(", "))));
+}
+
+void KeyboardTest::focusComesBackWhenAWindowGoes_data()
+{
+    QTest::addColumn<QString>("window"); // "Form5" is the result window
+    QTest::addColumn<QString>("button"); // pressed to close it; empty: its close box
+
+    QTest::newRow("the chooser, by its close box") << "Form2"
+                                                   << "";
+    QTest::newRow("the options, by «П р и н я т ь»") << "Form6"
+                                                     << "Command1";
+    QTest::newRow("the options, by their close box") << "Form6"
+                                                     << "";
+    QTest::newRow("the About box, by OK") << "frmAbout"
+                                          << "cmdOK";
+    QTest::newRow("the About box, by its close box") << "frmAbout"
+                                                     << "";
+    QTest::newRow("the result window, by its close box") << "Form5"
+                                                         << "";
+}
+
+// The main window is a tool window, which neither a window manager nor Alt+Tab brings forward:
+// when another window of the program goes, the main window takes the keyboard back itself.
+void KeyboardTest::focusComesBackWhenAWindowGoes()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, button);
+
+    QWidget *other = window == u"Form5" ? ResultWindow::showShared() : this->window(window);
+    QVERIFY(other && other != form());
+    other->activateWindow();
+    // Generous waits: a loaded machine can be slow to hand the activation over.
+    QVERIFY(QTest::qWaitForWindowActive(other, 20000));
+    QCOMPARE(QApplication::activeWindow(), other);
+
+    if (button.isEmpty()) {
+        QVERIFY(other->close());
+    } else {
+        auto *push = other->findChild<QPushButton *>(button);
+        QVERIFY(push);
+        QTest::mouseClick(push, Qt::LeftButton);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), form(), 20000);
+    // Keys go to the main window's controls again.
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY2(focus && form()->isAncestorOf(focus), qPrintable(focusName()));
 }
 
 QTEST_MAIN(KeyboardTest)
