@@ -32,15 +32,15 @@ LOCALE = "ru_RU.UTF-8"
 # Orcas of the user and without renaming the process to orca (see above).
 _LAUNCHER = r"""
 import builtins, runpy, sys
-debug_file = sys.argv[1]
-sys.argv = ["orca", *sys.argv[2:], "--debug-file", debug_file]
+orca, debug_file = sys.argv[1:3]
+sys.argv = ["orca", *sys.argv[3:], "--debug-file", debug_file]
 _open = builtins.open
 def _line_buffered(file, mode="r", *args, **kwargs):
     if file == debug_file and "w" in mode:
         return _open(file, mode, 1, encoding="utf-8", errors="replace")
     return _open(file, mode, *args, **kwargs)
 builtins.open = _line_buffered
-script = runpy.run_path("/usr/bin/orca", run_name="orca_launcher")
+script = runpy.run_path(orca, run_name="orca_launcher")
 main = script["main"]
 main.__globals__["otherOrcas"] = lambda: []
 main.__globals__["setProcessName"] = lambda name: False
@@ -118,7 +118,7 @@ class Orca:
 
     def start(self, timeout=60):
         # No braille display here: without it, its failed connections would fill the log.
-        argv = ["/usr/bin/python3", "-c", _LAUNCHER, self.debug_file, "--user-prefs",
+        argv = ["/usr/bin/python3", "-c", _LAUNCHER, ORCA, self.debug_file, "--user-prefs",
                 self.prefs, "--disable", "braille", "--disable", "braille-monitor"]
         self.process = self.session.start("orca", argv, env=self.environment())
         # Orca is ready once it has loaded its script for the focused application; its own
