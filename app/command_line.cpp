@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "command_line.h"
 
+#include "folder_reading.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFileInfo>
+#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -49,7 +51,8 @@ bool isWindowingOption(const QString &name)
            std::end(kWindowingOptions);
 }
 
-CommandLine readParsed(const QCommandLineParser &parser)
+CommandLine readParsed(const QCommandLineParser &parser, const QStringList &arguments,
+                       const QList<QByteArray> &native)
 {
     CommandLine result;
     result.edit = parser.isSet(QStringLiteral("edit"));
@@ -60,20 +63,33 @@ CommandLine readParsed(const QCommandLineParser &parser)
                      qPrintable(parser.helpText()));
         std::exit(1);
     }
+    if (files.isEmpty() || files.first().isEmpty())
+        return result;
+    // The file is the last argument that reads as it does (an option before it may read the
+    // same only after "--", where the file comes last).
+    QByteArray bytes = QFile::encodeName(files.first());
+    if (native.size() == arguments.size()) {
+        for (qsizetype i = arguments.size() - 1; i > 0; --i) {
+            if (arguments[i] == files.first()) {
+                bytes = native[i];
+                break;
+            }
+        }
+    }
     // Absolute here, since a copy that already runs, in a folder of its own, may open it.
-    if (!files.isEmpty() && !files.first().isEmpty())
-        result.file = QFileInfo(files.first()).absoluteFilePath();
+    result.nativeFile = bytes.startsWith('/') ? bytes : joinNative(currentNativeFolder(), bytes);
+    result.file = shownPath(result.nativeFile);
     return result;
 }
 
 } // namespace
 
-CommandLine parseCommandLine(const QStringList &arguments)
+CommandLine parseCommandLine(const QStringList &arguments, const QList<QByteArray> &native)
 {
     QCommandLineParser parser;
     describeCommandLine(parser);
     parser.process(arguments);
-    return readParsed(parser);
+    return readParsed(parser, arguments, native);
 }
 
 bool mayAnswerByItself(int argc, const char *const *argv)
@@ -83,7 +99,8 @@ bool mayAnswerByItself(int argc, const char *const *argv)
     return argc == 2 && argv[1][0] == '-';
 }
 
-std::optional<CommandLine> parseCommandLineEarly(const QStringList &arguments)
+std::optional<CommandLine> parseCommandLineEarly(const QStringList &arguments,
+                                                 const QList<QByteArray> &native)
 {
     QCommandLineParser parser;
     describeCommandLine(parser);
@@ -99,7 +116,7 @@ std::optional<CommandLine> parseCommandLineEarly(const QStringList &arguments)
         // What the parser says of it, and the end, as it would say later.
         parser.process(arguments);
     }
-    return readParsed(parser);
+    return readParsed(parser, arguments, native);
 }
 
 } // namespace ormik

@@ -59,6 +59,8 @@ public:
     // handed over by a second copy, and brings the window to the front. Returns why the file
     // could not be opened (in Russian, for the taker), or an empty text.
     QString openQuestionnaire(const QString &path);
+    // The same by the bytes the system gave for the path; `name` is what the window calls it.
+    QString openQuestionnaire(const QByteArray &nativePath, const QString &name);
     // The last verdict shown, for the print button; nothing before the first verdict.
     const std::optional<PrintedResult> &lastResult() const { return m_lastResult; }
 
@@ -106,6 +108,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void buildControls();
@@ -114,8 +117,11 @@ private:
     void buildOptions();
     void buildStepButton();
     void setUpKeyboard();
-    // Moves to the option above (-1) or below (+1) and selects it; nothing at the group's ends.
+    // Moves to the option above (-1) or below (+1) and selects it; at the group's ends it stays
+    // and selects the option it is on.
     void pickNeighbourOption(QRadioButton *option, int direction);
+    // Tells a screen reader what a step changed (see Command8_Click).
+    void announceStep(bool captionChanged, bool textChanged);
     // The editor holds the only unsaved work there is: it is asked before the program ends.
     bool closeEditor();
 
@@ -139,6 +145,7 @@ private:
     QString m_shownText;
 
     std::optional<PrintedResult> m_lastResult;
+    bool m_resultShown = false; // the step just run showed the result window
 
     // Moving by hand, where the window manager cannot move the window (or there is none).
     bool m_paintsOutline = false; // see paintEvent

@@ -229,6 +229,9 @@ void EditorWindow::showQuestion()
     m_questionTitle->setText(
         has ? QStringLiteral("Вопрос %1 из %2").arg(m_current + 1).arg(m_draft.questions.size())
             : QStringLiteral("Вопросов нет: добавьте первый"));
+    // The box's name is what a screen reader says on entering it, and the title above the
+    // fields is no label of any of them.
+    m_questionBox->setAccessibleName(m_questionTitle->text());
     if (m_questionText->toPlainText() != forEditing(q.text))
         m_questionText->setPlainText(forEditing(q.text));
     for (std::size_t k = 0; k < 3; ++k) {
@@ -518,8 +521,7 @@ bool EditorWindow::openFile(const QString &path)
     if (opened.looksUtf8WithoutBom) {
         const auto answer = QMessageBox::question(
             this, kTitle,
-            QStringLiteral("Файл «%1» похож на текст в UTF-8 без метки порядка байтов (BOM): "
-                           "программа прочтёт его как Windows-1251 и покажет искажённым.\n\n"
+            QStringLiteral("Файл «%1» записан в UTF-8 без метки порядка байтов (BOM).\n\n"
                            "Открыть его как UTF-8? Сохранён он будет в Windows-1251.")
                 .arg(name));
         if (answer != QMessageBox::Yes)

@@ -8,9 +8,9 @@ namespace ormik::editor {
 ScoreSpread scoreSpread(const QuestionnaireDraft &draft)
 {
     ScoreSpread spread;
-    std::map<Decimal, double> sums{{Decimal(), 1.0}};
+    std::map<DecimalSum, double> sums{{DecimalSum(), 1.0}};
     for (const Question &q : draft.questions) {
-        std::map<Decimal, double> next;
+        std::map<DecimalSum, double> next;
         for (const auto &[sum, count] : sums) {
             for (const Answer &a : q.answers)
                 next[sum + a.points.number()] += count;

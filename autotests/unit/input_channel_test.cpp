@@ -7,6 +7,7 @@
 #include "input_channel.h"
 #include "questionnaire_runner.h"
 #include "record_kind.h"
+#include "regular_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,8 @@ class InputChannelTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void pathsKeepTheSystemsBytes_data();
+    void pathsKeepTheSystemsBytes();
     void onePressReadsOneAllowance_data();
     void onePressReadsOneAllowance();
     void open_data();
@@ -162,6 +165,45 @@ void InputChannelTest::replaceKeepsTheOpenTestOnFailure()
     QCOMPARE(channel.replace(next), InputChannel::OpenError::None);
     QCOMPARE(channel.fileName(), next);
     QCOMPARE(channel.readRecord().field(1).text(), QStringLiteral("next"));
+}
+
+void InputChannelTest::pathsKeepTheSystemsBytes_data()
+{
+    QTest::addColumn<QByteArray>("native");
+    QTest::addColumn<bool>("utf8"); // reads as QString::fromUtf8() does
+
+    QTest::newRow("ASCII") << QByteArray("/srv/tests/a b.tst") << true;
+    QTest::newRow("UTF-8 Cyrillic") << QStringLiteral("/srv/тест.tst").toUtf8() << true;
+    QTest::newRow("a character past the BMP") << QByteArray("/srv/\xF0\x9F\x98\x80.tst") << true;
+    QTest::newRow("Windows-1251 Cyrillic")
+        << fixtures::cp1251(QStringLiteral("/srv/тест.tst")) << false;
+    QTest::newRow("UTF-8 and Windows-1251 in one path")
+        << QStringLiteral("/srv/папка/").toUtf8() + fixtures::cp1251(QStringLiteral("тест"))
+        << false;
+    QTest::newRow("a UTF-8 character cut at the end") << QByteArray("/srv/\xD0") << false;
+    QTest::newRow("a surrogate encoded in UTF-8") << QByteArray("/srv/\xED\xB3\xB2") << false;
+    QTest::newRow("an overlong slash") << QByteArray("/srv/\xC0\xAF") << false;
+    QTest::newRow("every byte above ASCII") << [] {
+        QByteArray all("/");
+        for (int b = 0x80; b <= 0xFF; ++b)
+            all += char(b);
+        return all;
+    }() << false;
+}
+
+// A path from argv or a directory entry survives the QString interfaces on its way to the open.
+void InputChannelTest::pathsKeepTheSystemsBytes()
+{
+    QFETCH(QByteArray, native);
+    QFETCH(bool, utf8);
+    const QString path = pathFromNative(native);
+    QCOMPARE(nativePath(path), native);
+    if (utf8)
+        QCOMPARE(path, QString::fromUtf8(native));
+    else
+        QVERIFY(path != QString::fromUtf8(native));
+    // Only the bytes that are no UTF-8 change; a slash stays a slash.
+    QCOMPARE(path.count(u'/'), native.count('/'));
 }
 
 QTEST_GUILESS_MAIN(InputChannelTest)

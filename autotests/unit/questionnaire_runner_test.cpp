@@ -56,6 +56,23 @@ void verifyHandedOn(const FakeView &view, const QString &verdict)
     QCOMPARE(view.shown, verdict);
 }
 
+// A question for each of `points`, each answered with its first answer; `selections` for Run.
+QString answeredWith(const QStringList &points, const QString &thresholds)
+{
+    const QStringList t = thresholds.split(u',');
+    QString file = q("Q0", "0", "0", "0");
+    for (qsizetype i = 0; i < points.size(); ++i)
+        file += q(QStringLiteral("Q%1").arg(i + 1), points[i], "0", "0");
+    return file + result(t[0], t[1], t[2], t[3], t[4]) + kVerdicts;
+}
+
+QList<int> firstAnswers(qsizetype questions)
+{
+    QList<int> selections{-1};
+    selections += QList<int>(questions, 0);
+    return selections << -1;
+}
+
 struct Run {
     InputChannel channel;
     FakeView view;
@@ -145,6 +162,35 @@ void QuestionnaireRunnerTest::wholeRuns_data()
     QTest::newRow("negative points")
         << scoring("-3", "-4,-4,1,1,6") << QList<int>{-1, 0, -1} << "-3"
         << "v2";
+
+    // Far past what one field can hold, a sum stays exact, both on its way and where it ends.
+    const QString largest = QStringLiteral("999999999999999999");
+    const QStringList up(12, largest), down(12, u'-' + largest);
+    QTest::newRow("twelve of the largest points up and twelve down total exactly 0")
+        << answeredWith(up + down, "-1,-1,1,1,2") << firstAnswers(24) << "0"
+        << "v2";
+    QTest::newRow("twelve down and twelve up total exactly 0")
+        << answeredWith(down + up, "-1,-1,1,1,2") << firstAnswers(24) << "0"
+        << "v2";
+    QTest::newRow("twelve of the largest points up")
+        << answeredWith(up, "-1,-1,1,1," + largest) << firstAnswers(12) << "11999999999999999988"
+        << "v4";
+    QTest::newRow("twelve of the largest points down")
+        << answeredWith(down, "-1,-1,1,1,2") << firstAnswers(12) << "-11999999999999999988"
+        << "v1";
+    QTest::newRow("a sum past a field's range keeps its fraction")
+        << answeredWith({"-999999999999999999.25", "-999999999999999999.25", "-0.25"},
+                        "-1,-1,1,1,2")
+        << firstAnswers(3) << "-1999999999999999998.75"
+        << "v1";
+    QTest::newRow("a sum just one block out, negative, shows its zeros")
+        << answeredWith({"-999999999999999999", "-1"}, "-1,-1,1,1,2") << firstAnswers(2)
+        << "-1000000000000000000"
+        << "v1";
+    QTest::newRow("a sum one block out and a little back")
+        << answeredWith({"999999999999999999", "1", "0.5"}, "-1,-1,1,1,2") << firstAnswers(3)
+        << "1000000000000000000.5"
+        << "v4";
 }
 
 void QuestionnaireRunnerTest::wholeRuns()

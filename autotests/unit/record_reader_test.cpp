@@ -6,6 +6,7 @@
 #include "../common/short_reads.h"
 
 #include "decimal.h"
+#include "file_encoding.h"
 #include "input_channel.h"
 #include "record_reader.h"
 
@@ -132,6 +133,25 @@ QString describe(const FieldInfo &f)
         .arg(f.value.text());
 }
 
+// Field 1 of the first and of the last record, read through the channel as the runner reads.
+QStringList firstAndLast(const QByteArray &bytes, qint64 readLimit)
+{
+    InputChannel channel;
+    if (channel.open(device(bytes, readLimit), QStringLiteral("mem")) !=
+        InputChannel::OpenError::None)
+        return {QStringLiteral("<not opened>")};
+    QStringList ends;
+    while (!channel.atEnd()) {
+        channel.startAllowance(); // a press at a time, as the step button reads
+        const QString text = channel.readRecord().field(1).text();
+        if (ends.size() < 2)
+            ends << text;
+        else
+            ends.back() = text;
+    }
+    return ends;
+}
+
 } // namespace
 
 class RecordReaderTest : public QObject {
@@ -140,6 +160,8 @@ class RecordReaderTest : public QObject {
 private slots:
     void records_data();
     void records();
+    void encodingWithoutTheMark_data();
+    void encodingWithoutTheMark();
     void recordsAcrossChunkBoundaries();
     void recordsKeptStayIntact();
     void manyRecordsPastTheBound();
@@ -226,8 +248,8 @@ void RecordReaderTest::records_data()
         << QStringLiteral("T:\uFEFFОтвет|T:\uFEFF5|T:\uFEFF|T:\uFEFF|E|E|E");
     QTest::newRow("two bytes of the mark alone are Windows-1251 text")
         << QByteArray("\xEF\xBB") << QStringLiteral("T:п»|E|E|E|E|E|E");
-    QTest::newRow("UTF-8 without the mark is read as Windows-1251")
-        << QStringLiteral("\"Да\"").toUtf8() << QStringLiteral("T:Р”Р°|E|E|E|E|E|E");
+    QTest::newRow("UTF-8 without the mark is read as UTF-8")
+        << QStringLiteral("\"Да\"").toUtf8() << QStringLiteral("T:Да|E|E|E|E|E|E");
     QTest::newRow("NUL bytes are kept in the text")
         << QByteArray("a\0b,c,,,,,\r\n", 12)
         << QStringLiteral("T:a") + QChar(0) + QStringLiteral("b|T:c|E|E|E|E|E");
@@ -246,6 +268,63 @@ void RecordReaderTest::records()
         QCOMPARE(dumpRecords(input, 1), expected);
         QCOMPARE(dumpRecords(input, 2), expected);
     });
+}
+
+void RecordReaderTest::encodingWithoutTheMark_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("ends"); // field 1 of the first and the last record
+
+    const auto utf8 = [](const QString &text) { return text.toUtf8(); };
+    const auto record = [](const QString &field) {
+        return QStringLiteral("\"%1\",,,,,,\r\n").arg(field);
+    };
+    const QString da = QStringLiteral("Да"), net = QStringLiteral("Нет");
+    const QString both = record(da) + record(net);
+    QTest::newRow("UTF-8 with Cyrillic is read as UTF-8") << utf8(both) << QStringList{da, net};
+    QTest::newRow("Windows-1251 reads as before") << fixtures::cp1251(both) << QStringList{da, net};
+    QTest::newRow("ASCII alone") << QByteArray("\"Yes\",,,,,,\r\n\"No\",,,,,,\r\n")
+                                 << QStringList{"Yes", "No"};
+    // Not valid UTF-8 throughout: every byte is a Windows-1251 letter, as before.
+    QTest::newRow("a UTF-8 character cut by the end of the file")
+        << utf8(record(da)) + "\xD0" << QStringList{"Р”Р°", "Р"};
+    QTest::newRow("a surrogate encoded in UTF-8 is no UTF-8")
+        << utf8(record(da)) + "\xED\xA0\x80" << QStringList{"Р”Р°", "н\u00A0Ђ"};
+    QTest::newRow("an overlong form is no UTF-8")
+        << QByteArray("\"\xC0\xAF\",,,,,,\r\n") + utf8(record(da)) << QStringList{"АЇ", "Р”Р°"};
+    QTest::newRow("one Windows-1251 word among UTF-8")
+        << utf8(record(da)) + fixtures::cp1251(record(net)) << QStringList{"Р”Р°", net};
+
+    // The first part of the file decides, however many chunks and presses the rest takes.
+    QByteArray padding;
+    const QByteArray line = '"' + QByteArray(1000, 'a') + "\",,,,,,\r\n";
+    while (padding.size() < kUtf8DecidingBytes)
+        padding += line;
+    QTest::newRow("past the first part, a Windows-1251 word of a UTF-8 file is undefined")
+        << utf8(record(da)) + padding + fixtures::cp1251(record(net))
+        << QStringList{da, QString(3, QChar::ReplacementCharacter)};
+    QTest::newRow("past the first part, UTF-8 in an ASCII file is Windows-1251")
+        << QByteArray("\"Yes\",,,,,,\r\n") + padding + utf8(record(net))
+        << QStringList{"Yes", "РќРµС‚"};
+    // The first part ends inside a character, which counts as valid.
+    QByteArray head = utf8(record(da));
+    while (head.size() + line.size() < kUtf8DecidingBytes - 2000)
+        head += line;
+    const QByteArray filler(kUtf8DecidingBytes - 1 - head.size() - 1, 'b');
+    const QByteArray cut = head + '"' + filler + utf8(QStringLiteral("Д")) + "\",,,,,,\r\n";
+    QVERIFY(cut.mid(kUtf8DecidingBytes - 1, 2) == utf8(QStringLiteral("Д")));
+    QTest::newRow("a character cut by the end of the first part")
+        << cut << QStringList{da, QString::fromLatin1(filler) + QStringLiteral("Д")};
+}
+
+// A file without the byte order mark is UTF-8 when its first part is valid UTF-8 and holds a
+// character past ASCII; everything else reads as Windows-1251, as it always did.
+void RecordReaderTest::encodingWithoutTheMark()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, ends);
+    QCOMPARE(firstAndLast(bytes, 0), ends);
+    QCOMPARE(firstAndLast(bytes, 7), ends); // a few bytes at a time, as some devices give them
 }
 
 void RecordReaderTest::recordsAcrossChunkBoundaries()

@@ -138,6 +138,7 @@ private slots:
     void tryingAnUnsavedTestUsesACopy();
     void aFailedSaveSaysSo();
     void toolButtonsOfTheMainWindow();
+    void aHandedOverTestAsksBeforeItReplacesUnsavedWork();
 
 private:
     QTemporaryDir m_dir;
@@ -532,6 +533,39 @@ void EditorWindowTest::toolButtonsOfTheMainWindow()
     answerNextMessageBox(QStringLiteral("Не сохранять"));
     QVERIFY(form->close());
     QVERIFY(!form->editorWindow() || !form->editorWindow()->isVisible());
+}
+
+// `ormik --edit FILE` while the program runs opens FILE in the running copy's editor; what the
+// author has not saved there is not thrown away unasked.
+void EditorWindowTest::aHandedOverTestAsksBeforeItReplacesUnsavedWork()
+{
+    const QString path = m_dir.filePath(QStringLiteral("handed.tst"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(fixtures::cp1251(
+        QStringLiteral("\"Вопрос\",\"а\",0,\"б\",1,\"в\",2\r\n"
+                       "\"Конец\",\"Готово\",0,\"Готово\",1,\"Готово\",2\r\n"
+                       "\"Ответ\",\"\",0,0,1,1,2\r\n"
+                       "\"Теперь можно нажать Ответ\",\"1\",\"2\",\"3\",\"4\",\"\",\"\"\r\n")));
+    file.close();
+
+    auto form = std::make_unique<MainWindow>();
+    QVERIFY(form->Form_Load());
+    form->show();
+    EditorWindow *editor = form->showEditor();
+    auto *question = child<QPlainTextEdit>(editor, "questionText");
+    retype(question, "Ещё не сохранён");
+    QVERIFY(editor->isModified());
+
+    answerNextMessageBox(QStringLiteral("Отмена"));
+    QCOMPARE(form->showEditor(path), editor);
+    QCOMPARE(editor->filePath(), QString());
+    QCOMPARE(question->toPlainText(), QStringLiteral("Ещё не сохранён"));
+
+    answerNextMessageBox(QStringLiteral("Не сохранять"));
+    form->showEditor(path);
+    QCOMPARE(editor->filePath(), path);
+    QVERIFY(!editor->isModified());
 }
 
 QTEST_MAIN(EditorWindowTest)

@@ -78,6 +78,7 @@ private slots:
     void arrowsStopAtTheGroupsEnds();
     void heldEnterPressesOnce_data();
     void heldEnterPressesOnce();
+    void heldEnterOnTheFileListConfirmsOnce();
     void chooserKeys_data();
     void chooserKeys();
     void everyControlHasAName();
@@ -194,11 +195,12 @@ void KeyboardTest::wholeTestByKeyboard()
     QCOMPARE(form()->text(), QStringLiteral("Вопрос 1"));
     QCOMPARE(focusName(), QStringLiteral("Command8"));
 
-    // Question 1: no option picked yet, so each is a tab stop; Up from Check3 picks Check2.
+    // Question 1: no option picked yet; Shift+Tab enters the answers at the first, whichever
+    // side the key comes from, and Down picks Check2.
     backtab();
-    QCOMPARE(focusName(), QStringLiteral("Check3"));
-    QVERIFY(!checked(3));
-    press(Qt::Key_Up);
+    QCOMPARE(focusName(), QStringLiteral("Check1"));
+    QVERIFY(!checked(1));
+    press(Qt::Key_Down);
     QCOMPARE(focusName(), QStringLiteral("Check2"));
     QVERIFY(checked(2));
     tab();
@@ -206,12 +208,12 @@ void KeyboardTest::wholeTestByKeyboard()
     press(Qt::Key_Space);
     QCOMPARE(form()->text(), QStringLiteral("Вопрос 2"));
 
-    // Question 2: the runner cleared the selection; the group's tab stop is where the last pick
-    // was, and Space picks it again.
+    // Question 2: the runner cleared the selection, so the answers are entered at the first
+    // again, not where the last pick was.
     QVERIFY(!checked(1) && !checked(2) && !checked(3));
     backtab();
-    QCOMPARE(focusName(), QStringLiteral("Check2"));
-    press(Qt::Key_Space);
+    QCOMPARE(focusName(), QStringLiteral("Check1"));
+    press(Qt::Key_Down);
     QVERIFY(checked(2));
     tab();
     press(Qt::Key_Enter, Qt::KeypadModifier);
@@ -220,7 +222,8 @@ void KeyboardTest::wholeTestByKeyboard()
     // Question 3: an arrow picks from a cleared selection too.
     QVERIFY(!checked(2));
     backtab();
-    QCOMPARE(focusName(), QStringLiteral("Check2"));
+    QCOMPARE(focusName(), QStringLiteral("Check1"));
+    press(Qt::Key_Down);
     press(Qt::Key_Down);
     QCOMPARE(focusName(), QStringLiteral("Check3"));
     QVERIFY(checked(3));
@@ -300,6 +303,31 @@ void KeyboardTest::heldEnterPressesOnce()
     QKeyEvent release(QEvent::KeyRelease, key, modifier);
     QApplication::sendEvent(button, &release);
     QCOMPARE(clicks.size(), 1);
+}
+
+// The repeats of a held Enter on the file list do not confirm the file again: that would open it
+// anew and take the taker back to the start of a test already begun.
+void KeyboardTest::heldEnterOnTheFileListConfirmsOnce()
+{
+    openChooserAndSelectFirstFile();
+    if (QTest::currentTestFailed())
+        return;
+    QWidget *file1 = QApplication::focusWidget();
+    QCOMPARE(focusName(), QStringLiteral("File1"));
+    QKeyEvent first(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(file1, &first);
+    QVERIFY(form()->channel().isOpen());
+    auto *step = control<QPushButton>(QStringLiteral("Command8"));
+    step->click(); // the test begins while the key is still held
+    const QString begun = step->text();
+    QVERIFY(begun != QStringLiteral("Начать тестирование"));
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(file1, &held);
+    }
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(file1, &release);
+    QCOMPARE(step->text(), begun);
 }
 
 void KeyboardTest::shortcutOpensTheChooser_data()
