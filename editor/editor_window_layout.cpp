@@ -3,6 +3,7 @@
 #include "bands_picture.h"
 #include "editor_window.h"
 #include "field_validators.h"
+#include "question_list_model.h"
 
 #include <QFormLayout>
 #include <QGridLayout>
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -30,16 +32,21 @@ void EditorWindow::buildControls()
     // The questions.
     auto *left = new QVBoxLayout;
     auto *listLabel = new QLabel(QStringLiteral("&Вопросы"), central);
-    m_list = new QListWidget(central);
+    m_list = new QListView(central);
     m_list->setObjectName(QStringLiteral("questionList"));
     m_list->setAccessibleName(QStringLiteral("Вопросы"));
+    // Rows of one height are laid out without measuring each: a long test opens at once.
+    m_list->setUniformItemSizes(true);
+    m_listModel = new QuestionListModel(&m_draft, m_list);
+    m_list->setModel(m_listModel);
     listLabel->setBuddy(m_list);
-    connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (m_showing || row < 0)
-            return;
-        m_current = row;
-        showQuestion();
-    });
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &index) {
+                if (m_showing || !index.isValid())
+                    return;
+                m_current = index.row();
+                showQuestion();
+            });
     const auto button = [&](const char *name, const QString &caption, const QString &tip,
                             void (EditorWindow::*slot)()) {
         auto *b = new QPushButton(caption, central);
@@ -302,6 +309,27 @@ void EditorWindow::buildMenus()
 
 bool EditorWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::FocusOut || event->type() == QEvent::FocusIn) {
+        // Typing after the caret came back is a step of its own, as in a text editor.
+        m_stepBreak = true;
+        if (event->type() == QEvent::FocusOut) {
+            std::optional<FieldRef> left;
+            if (watched == m_questionText)
+                left = FieldRef{FieldRef::Kind::QuestionText, m_current, 0};
+            for (int k = 0; k < 3; ++k) {
+                if (watched == m_answers[std::size_t(k)])
+                    left = FieldRef{FieldRef::Kind::AnswerText, m_current, k};
+            }
+            for (int v = 0; v < 4; ++v) {
+                if (watched == m_verdicts[std::size_t(v)])
+                    left = FieldRef{FieldRef::Kind::Verdict, -1, v};
+            }
+            if (left && std::find(m_seen.begin(), m_seen.end(), *left) == m_seen.end()) {
+                m_seen.push_back(*left);
+                showCheck(m_lastCheck);
+            }
+        }
+    }
     if (event->type() == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
