@@ -429,19 +429,8 @@ void MainWindow::armQuestionnaire()
 
 QString MainWindow::openQuestionnaire(const QString &path)
 {
-    const InputChannel::OpenError error = m_channel.replace(path);
-    if (error != InputChannel::OpenError::None) {
-        const QFileInfo file(path);
-        if (!file.exists())
-            return QStringLiteral("нет такого файла");
-        if (file.isDir())
-            return QStringLiteral("это папка, а не файл теста");
-        if (error == InputChannel::OpenError::NotRegularFile)
-            return QStringLiteral("это не обычный файл");
-        if (!file.isReadable())
-            return QStringLiteral("нет права читать файл");
-        return QStringLiteral("не удаётся открыть файл");
-    }
+    if (const OpenError error = m_channel.replace(path); error != OpenError::None)
+        return openErrorText(error);
     // As after the chooser's confirm, which hides the chooser; it keeps its state.
     if (QWidget *chooser = m_dialogs->chooser(); chooser && chooser->isVisible())
         chooser->hide();

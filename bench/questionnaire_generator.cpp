@@ -24,14 +24,10 @@ const char16_t *const kWords[] = {
 // would write, and every character used here exists in the code page.
 QByteArray toCp1251(const char16_t *text)
 {
-    QByteArray out;
-    for (const char16_t *p = text; *p; ++p) {
-        const int byte = ormik::cp1251Byte(*p);
-        if (byte < 0)
-            throw std::logic_error("character outside Windows-1251");
-        out.append(char(byte));
-    }
-    return out;
+    const std::optional<QByteArray> bytes = ormik::encodeCp1251(QStringView(text));
+    if (!bytes)
+        throw std::logic_error("character outside Windows-1251");
+    return *bytes;
 }
 
 const QList<QByteArray> &words()

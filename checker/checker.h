@@ -10,11 +10,9 @@
 //   report.points                                  // what each answer really scores (--points)
 //   report.bands                                   // reachable scores and their verdicts (--bands)
 //
-//   Conversion result = convertToProgramEncoding(bytes, {.fixQuotes = false});
-//   if (result.refusal) ...                        // a character Windows-1251 cannot hold
-//   else writeQuestionnaire(path, result.bytes, {}) // temp file + rename, keeps path + ".bak"
-//
-// Every function is reentrant and touches no global state; one call reads one file.
+// Reading, converting and writing the file itself are the core's (questionnaire_file.h); the
+// checker only finds what is wrong. Every function is reentrant and touches no global state; one
+// call reads one file.
 
 #include "bands.h"
 
@@ -93,34 +91,5 @@ QString formatFinding(const QString &fileName, const Finding &finding);
 QString formatBands(const QString &fileName, const Report &report);
 // The points table of `--points`: every question, its answers and what each scores.
 QString formatPoints(const QString &fileName, const Report &report);
-
-// A test file rewritten in the program's own encoding: Windows-1251 with CR LF line ends.
-struct ConvertOptions {
-    // Typographic quotes («…», “…”, „…“) used in place of the straight ones around a field become
-    // straight quotes. Off by default: such a quote may be meant as part of the text.
-    bool fixQuotes = false;
-};
-struct Conversion {
-    QByteArray bytes;
-    bool changed = false;           // false: the file is already as the program needs it
-    bool wasUtf8 = false;           // the input was read as UTF-8 (with or without the mark)
-    int quotesFixed = 0;            // fields whose typographic quotes were made straight
-    std::optional<Finding> refusal; // a character Windows-1251 cannot hold: nothing to write
-};
-Conversion convertToProgramEncoding(const QByteArray &input, const ConvertOptions &options = {});
-
-struct WriteOptions {
-    // Where to write; empty: over `path` itself, keeping the original as path + ".bak".
-    QString output;
-};
-// Writes `bytes` to a temporary file beside the target and renames it over the target only when
-// every byte is on disk, so that the author's file is either untouched or replaced whole. Returns
-// an empty string on success, else what went wrong, for the author.
-QString writeQuestionnaire(const QString &path, const QByteArray &bytes,
-                           const WriteOptions &options = {});
-
-// A commented starting point for a new test, in the program's encoding, that passes the checker
-// without a finding.
-QByteArray questionnaireTemplate();
 
 } // namespace ormik::check

@@ -7,7 +7,7 @@
 
 #include "checker.h"
 #include "display_columns.h"
-#include "utf8_sniff.h"
+#include "file_encoding.h"
 
 #include "record_kind.h"
 #include "record_reader.h"

@@ -3,6 +3,7 @@
 
 #include "checker.h"
 
+#include "questionnaire_file.h"
 #include "regular_file.h"
 
 #include <QFileInfo>
@@ -87,32 +88,6 @@ const char kHelp[] = R"(Использование:
 
 } // namespace
 
-std::unique_ptr<QFile> openQuestionnaire(const QString &path, QString &error)
-{
-    FileOpenError why = FileOpenError::None;
-    std::unique_ptr<QFile> file = openRegularFile(path, why);
-    switch (why) {
-    case FileOpenError::None:
-        break;
-    case FileOpenError::NotFound:
-        error = QStringLiteral("файл не найден");
-        break;
-    case FileOpenError::NoPermission:
-        error = QStringLiteral("нет прав на чтение файла");
-        break;
-    case FileOpenError::Folder:
-        error = QStringLiteral("это папка, а не файл теста");
-        break;
-    case FileOpenError::NotRegularFile:
-        error = QStringLiteral("это не обычный файл");
-        break;
-    case FileOpenError::CannotOpen:
-        error = QStringLiteral("не удаётся открыть файл");
-        break;
-    }
-    return file;
-}
-
 namespace {
 
 struct Arguments {
@@ -134,17 +109,17 @@ int usageError(QTextStream &err, const QString &message)
     return kExitFailure;
 }
 
+void fileError(QTextStream &err, const QString &path, const QString &why)
+{
+    err << path << QStringLiteral(": ошибка: ") << why << Qt::endl;
+}
+
 bool readAll(const QString &path, QByteArray &bytes, QTextStream &err)
 {
-    QString error;
-    const std::unique_ptr<QFile> file = openQuestionnaire(path, error);
-    if (file) {
-        bytes = file->readAll();
-        if (file->error() == QFileDevice::NoError)
-            return true;
-        error = QStringLiteral("не удаётся прочитать файл");
-    }
-    err << path << QStringLiteral(": ошибка: ") << error << Qt::endl;
+    const OpenError error = readQuestionnaireFile(path, bytes);
+    if (error == OpenError::None)
+        return true;
+    fileError(err, path, openErrorText(error));
     return false;
 }
 
@@ -159,7 +134,9 @@ int runConvert(const Arguments &a, QTextStream &out, QTextStream &err)
         }
         const Conversion c = convertToProgramEncoding(bytes, {a.fixQuotes});
         if (c.refusal) {
-            out << formatFinding(path, *c.refusal) << u'\n';
+            const Finding refusal{c.refusal->line, c.refusal->column, Severity::Error,
+                                  c.refusal->message};
+            out << formatFinding(path, refusal) << u'\n';
             refused = true;
             continue;
         }
@@ -169,10 +146,12 @@ int runConvert(const Arguments &a, QTextStream &out, QTextStream &err)
                                   "изменено\n");
             continue;
         }
-        const QString error = writeQuestionnaire(path, c.bytes, {a.output});
-        if (!error.isEmpty()) {
+        const WriteResult written = a.output.isEmpty()
+                                        ? writeQuestionnaireFile(path, c.bytes, Backup::Keep)
+                                        : writeQuestionnaireFile(a.output, c.bytes);
+        if (!written.ok()) {
             out.flush();
-            err << path << QStringLiteral(": ошибка: ") << error << Qt::endl;
+            fileError(err, path, writeErrorText(written));
             failure = true;
             continue;
         }
@@ -204,9 +183,9 @@ int runTemplate(const Arguments &a, QTextStream &out, QTextStream &err)
         return usageError(err, QStringLiteral("файл «%1» уже есть; заготовка пишется только в "
                                               "новый файл")
                                    .arg(a.output));
-    const QString error = writeQuestionnaire(a.output, bytes, {a.output});
-    if (!error.isEmpty()) {
-        err << a.output << QStringLiteral(": ошибка: ") << error << Qt::endl;
+    const WriteResult written = writeQuestionnaireFile(a.output, bytes);
+    if (!written.ok()) {
+        fileError(err, a.output, writeErrorText(written));
         return kExitFailure;
     }
     return kExitClean;
@@ -275,18 +254,19 @@ int runChecker(const QStringList &arguments, QTextStream &out, QTextStream &err)
     Options options;
     options.points = a.points;
     for (const QString &path : a.files) {
-        QString error;
-        const std::unique_ptr<QFile> file = openQuestionnaire(path, error);
+        OpenError error = OpenError::None;
+        // Opened, not read whole: the checker keeps its memory bounded on any size of file.
+        const std::unique_ptr<QFile> file = openRegularFile(path, error);
         if (!file) {
             out.flush(); // keep the messages in the order of the files
-            err << path << QStringLiteral(": ошибка: ") << error << Qt::endl;
+            fileError(err, path, openErrorText(error));
             failure = true;
             continue;
         }
         const Report report = checkDevice(*file, options);
         if (report.readError) {
             out.flush();
-            err << path << QStringLiteral(": ошибка: не удаётся прочитать файл") << Qt::endl;
+            fileError(err, path, openErrorText(OpenError::CannotRead));
             failure = true;
             continue;
         }

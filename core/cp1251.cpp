@@ -208,4 +208,19 @@ int cp1251Byte(char16_t c)
     return table[c];
 }
 
+std::optional<QByteArray> encodeCp1251(QStringView text, qsizetype *failedAt)
+{
+    QByteArray out(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int byte = cp1251Byte(text[i].unicode());
+        if (byte < 0) {
+            if (failedAt)
+                *failedAt = i;
+            return std::nullopt;
+        }
+        out[i] = char(byte);
+    }
+    return out;
+}
+
 } // namespace ormik

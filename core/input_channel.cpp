@@ -39,16 +39,14 @@ InputChannel::OpenError InputChannel::replace(const QByteArray &nativePath, cons
 InputChannel::OpenError InputChannel::openFile(const QByteArray &path,
                                                std::unique_ptr<QIODevice> &device)
 {
-    FileOpenError error = FileOpenError::None;
+    OpenError error = OpenError::None;
     std::unique_ptr<QFile> file = openRegularFile(path, error);
     if (!file)
-        return error == FileOpenError::Folder || error == FileOpenError::NotRegularFile
-                   ? OpenError::NotRegularFile
-                   : OpenError::CannotOpen;
+        return error;
     // A file that cannot be read at all (EISDIR-like or I/O failure) is refused up front.
     char probe;
     if (file->peek(&probe, 1) < 0)
-        return OpenError::CannotOpen;
+        return OpenError::CannotRead;
     device = std::move(file);
     return OpenError::None;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "open_error.h"
 #include "test_record.h"
 
 #include <QByteArray>
@@ -17,7 +18,9 @@ class RecordReader;
 // The one input channel of the program: closed, or open on one test file for forward reading.
 class InputChannel {
 public:
-    enum class OpenError { None, AlreadyOpen, NotRegularFile, CannotOpen };
+    // The reasons of every open of a test file, so that the caller can word them with
+    // openErrorText().
+    using OpenError = ormik::OpenError;
 
     InputChannel();
     ~InputChannel();

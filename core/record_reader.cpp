@@ -4,6 +4,7 @@
 #include "cp1251.h"
 #include "field_index.h"
 #include "field_scan.h"
+#include "file_encoding.h"
 
 #include <QIODevice>
 #include <QStringDecoder>
@@ -85,7 +86,7 @@ bool RecordReader::refill()
     if (!m_started) {
         m_started = true;
         // Any device may read short; the byte order mark is looked for once, in all three bytes.
-        while (m_len < 3) {
+        while (m_len < kByteOrderMarkSize) {
             const qint64 more = m_device->read(m_buffer.bytes() + m_len, kChunk - m_len);
             if (more <= 0) {
                 m_readError = more < 0;
@@ -94,10 +95,11 @@ bool RecordReader::refill()
             }
             m_len += qsizetype(more);
         }
-        if (m_len >= 3 && std::memcmp(m_buffer.bytes(), "\xEF\xBB\xBF", 3) == 0) {
+        if (m_len >= kByteOrderMarkSize &&
+            std::memcmp(m_buffer.bytes(), kByteOrderMark, kByteOrderMarkSize) == 0) {
             m_utf8 = true;
-            m_pos = 3;
-            m_lineStart = 3;
+            m_pos = kByteOrderMarkSize;
+            m_lineStart = kByteOrderMarkSize;
         }
         // A first read of the mark alone is not the end of the file.
         if (m_pos == m_len)

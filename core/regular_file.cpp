@@ -10,9 +10,9 @@
 
 namespace ormik {
 
-std::unique_ptr<QFile> openRegularFile(const QByteArray &nativePath, FileOpenError &error)
+std::unique_ptr<QFile> openRegularFile(const QByteArray &nativePath, OpenError &error)
 {
-    error = FileOpenError::CannotOpen;
+    error = OpenError::CannotOpen;
     if (nativePath.isEmpty())
         return nullptr;
     auto file = std::make_unique<QFile>();
@@ -21,14 +21,14 @@ std::unique_ptr<QFile> openRegularFile(const QByteArray &nativePath, FileOpenErr
     const int fd = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int code = errno;
-        error = code == ENOENT                    ? FileOpenError::NotFound
-                : code == EACCES || code == EPERM ? FileOpenError::NoPermission
-                                                  : FileOpenError::CannotOpen;
+        error = code == ENOENT                    ? OpenError::NotFound
+                : code == EACCES || code == EPERM ? OpenError::NoPermission
+                                                  : OpenError::CannotOpen;
         return nullptr;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = S_ISDIR(st.st_mode) ? FileOpenError::Folder : FileOpenError::NotRegularFile;
+        error = S_ISDIR(st.st_mode) ? OpenError::Folder : OpenError::NotRegularFile;
         ::close(fd);
         return nullptr;
     }
@@ -42,11 +42,11 @@ std::unique_ptr<QFile> openRegularFile(const QByteArray &nativePath, FileOpenErr
 #else
     file->setFileName(QFile::decodeName(nativePath));
     if (!file->open(QIODevice::ReadOnly)) {
-        error = file->exists() ? FileOpenError::CannotOpen : FileOpenError::NotFound;
+        error = file->exists() ? OpenError::CannotOpen : OpenError::NotFound;
         return nullptr;
     }
 #endif
-    error = FileOpenError::None;
+    error = OpenError::None;
     return file;
 }
 

@@ -1,40 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "draft_file.h"
 
-#include "checker.h"
-#include "cli.h"
+#include "questionnaire_file.h"
 #include "record_reader.h"
-#include "utf8_sniff.h"
 
 #include <QBuffer>
 
 namespace ormik::editor {
 
-namespace {
-
-const QByteArray kBom("\xEF\xBB\xBF");
-
-bool looksUtf8(const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    const check::detail::Utf8Scan scan = check::detail::scanUtf8(buffer);
-    return scan.looksUtf8 && !scan.byteOrderMark;
-}
-
-} // namespace
-
 OpenedDraft readDraft(const QByteArray &bytes, bool asUtf8)
 {
     OpenedDraft opened;
-    if (!asUtf8 && looksUtf8(bytes)) {
+    const Utf8Scan scan = scanUtf8(bytes);
+    if (!asUtf8 && scan.looksUtf8) {
         opened.looksUtf8WithoutBom = true;
         opened.error = QStringLiteral("файл похож на UTF-8 без метки порядка байтов (BOM)");
         return opened;
     }
     QBuffer buffer;
-    buffer.setData(asUtf8 && !bytes.startsWith(kBom) ? kBom + bytes : bytes);
+    // The reader takes UTF-8 by its mark alone, so the author's word gives the file one.
+    buffer.setData(asUtf8 && !scan.byteOrderMark ? QByteArray(kByteOrderMark) + bytes : bytes);
     buffer.open(QIODevice::ReadOnly);
     RecordReader reader(&buffer);
     std::vector<TestRecord> records;
@@ -46,14 +31,11 @@ OpenedDraft readDraft(const QByteArray &bytes, bool asUtf8)
 
 OpenedDraft openDraft(const QString &path, bool asUtf8)
 {
-    OpenedDraft opened;
-    std::unique_ptr<QFile> file = check::openQuestionnaire(path, opened.error);
-    if (!file)
-        return opened;
-    const QByteArray bytes = file->readAll();
-    if (file->error() != QFileDevice::NoError) {
-        opened.error = QStringLiteral("файл не удалось прочитать: %1").arg(file->errorString());
-        return opened;
+    QByteArray bytes;
+    if (const OpenError error = readQuestionnaireFile(path, bytes); error != OpenError::None) {
+        OpenedDraft failed;
+        failed.error = openErrorText(error);
+        return failed;
     }
     return readDraft(bytes, asUtf8);
 }
@@ -64,9 +46,8 @@ QString saveDraft(const QuestionnaireDraft &draft, const QString &path)
     if (!bytes)
         return QStringLiteral("в тексте есть прямая кавычка или знак, которого нет в "
                               "Windows-1251");
-    check::WriteOptions options;
-    options.output = path; // no FILE.bak: the editor's undo is the author's way back
-    return check::writeQuestionnaire(path, *bytes, options);
+    // No FILE.bak: the editor's undo is the author's way back.
+    return writeErrorText(writeQuestionnaireFile(path, *bytes));
 }
 
 } // namespace ormik::editor

@@ -23,7 +23,7 @@ struct OpenedDraft {
 OpenedDraft openDraft(const QString &path, bool asUtf8 = false);
 OpenedDraft readDraft(const QByteArray &bytes, bool asUtf8 = false);
 
-// The draft in Windows-1251 with CR LF, written as the checker's converter writes: through a
+// The draft in Windows-1251 with CR LF, written as every test file is written: through a
 // temporary file in the same folder that replaces the target only once it is complete, so a
 // full disk or a read-only folder leaves the old file whole. Returns the reason for the author
 // when it failed, else an empty string.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "questionnaire_draft.h"
 
+#include "cp1251.h"
+#include "display_columns.h"
 #include "record_kind.h"
 #include "text_rules.h"
 
@@ -201,8 +203,7 @@ std::optional<QByteArray> QuestionnaireDraft::write(Layout *layout) const
     QByteArray out;
     qint64 line = 1, column = 1;
     // Places are counted as the checker counts them: CR LF, a lone CR and a lone LF end a line;
-    // a column is a character (a byte in Windows-1251), a tab going on to the next multiple of 8
-    // plus one.
+    // a column is a character (a byte in Windows-1251), a tab going on as DisplayColumns says.
     const auto advance = [&](qsizetype from) {
         for (qsizetype i = from; i < out.size(); ++i) {
             const char c = out[i];
@@ -210,7 +211,7 @@ std::optional<QByteArray> QuestionnaireDraft::write(Layout *layout) const
                 ++line;
                 column = 1;
             } else if (c == '\t') {
-                column = (column - 1) / 8 * 8 + 9;
+                column = DisplayColumns::afterTab(column);
             } else if (c != '\r') {
                 ++column;
             }

@@ -51,19 +51,6 @@ QString withoutForbidden(QStringView text)
     return out;
 }
 
-std::optional<QByteArray> encodeCp1251(QStringView text)
-{
-    QByteArray out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        const int byte = cp1251Byte(c.unicode());
-        if (byte < 0)
-            return std::nullopt;
-        out.append(char(byte));
-    }
-    return out;
-}
-
 TypedNumber typedNumber(QStringView typed)
 {
     TypedNumber n;

@@ -15,10 +15,6 @@ QString textProblem(QStringView text);
 // The text without the characters textProblem() objects to.
 QString withoutForbidden(QStringView text);
 
-// The Windows-1251 bytes of a text, or nothing when a character has no byte there. The table is
-// the core's decoder read backwards, so both directions agree by construction.
-std::optional<QByteArray> encodeCp1251(QStringView text);
-
 // What the author typed where a number belongs, with a comma taken as the decimal point. An
 // empty result with `ok` means the field was left empty.
 struct TypedNumber {

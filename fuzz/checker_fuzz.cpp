@@ -2,6 +2,7 @@
 // The checker for test authors on arbitrary bytes, with the score cap that ormik-check uses.
 // Besides the sanitizers' findings, a report that breaks what checker.h promises is a finding.
 #include "checker.h"
+#include "file_encoding.h"
 
 #include <QBuffer>
 
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+using ormik::Conversion;
+using ormik::convertToProgramEncoding;
 using namespace ormik::check;
 
 namespace {

@@ -6,6 +6,7 @@
 #include "checker.h"
 #include "cli.h"
 #include "display_columns.h"
+#include "questionnaire_file.h"
 #include "questionnaire_runner.h"
 #include "record_reader.h"
 
@@ -602,7 +603,7 @@ void CheckerTest::displayColumns()
         QBuffer source;
         source.setData(bytes);
         source.open(QIODevice::ReadOnly);
-        detail::DisplayColumns columns(source, utf8, false);
+        DisplayColumns columns(source, utf8, false);
         QByteArray chunk(piece, Qt::Uninitialized);
         while (columns.read(chunk.data(), piece) > 0) {
         }
@@ -660,7 +661,7 @@ void CheckerTest::commandLine_data()
                             << QString();
     QTest::newRow("missing file") << QStringList{"%1/error.tst", "%1/none.tst"} << kExitFailure
                                   << QStringLiteral("ошибка: пустая строка")
-                                  << QStringLiteral("%1/none.tst: ошибка: файл не найден");
+                                  << QStringLiteral("%1/none.tst: ошибка: нет такого файла");
     QTest::newRow("folder") << QStringList{"%1/folder.tst"} << kExitFailure << QString()
                             << QStringLiteral("это папка");
     QTest::newRow("FIFO does not block") << QStringList{"%1/fifo.tst"} << kExitFailure << QString()

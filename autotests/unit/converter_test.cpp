@@ -5,6 +5,7 @@
 
 #include "checker.h"
 #include "cli.h"
+#include "questionnaire_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+using namespace ormik;
 using namespace ormik::check;
 
 namespace {

@@ -151,7 +151,7 @@ void FolderReadingTest::listing()
         struct stat info;
         QVERIFY2(::stat(path.constData(), &info) == 0, path.constData());
         if (kind == FolderEntries::Files) {
-            FileOpenError error = FileOpenError::None;
+            OpenError error = OpenError::None;
             QVERIFY2(openRegularFile(path, error) != nullptr, path.constData());
         } else {
             QVERIFY(S_ISDIR(info.st_mode));

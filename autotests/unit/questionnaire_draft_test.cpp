@@ -5,6 +5,7 @@
 #include "../common/fixtures.h"
 
 #include "checker.h"
+#include "cp1251.h"
 #include "draft_file.h"
 #include "questionnaire_draft.h"
 #include "score_spread.h"

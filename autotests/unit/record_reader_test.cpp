@@ -741,20 +741,25 @@ void RecordReaderTest::open_data()
 {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<int>("expected");
-    QTest::newRow("regular file") << "good.tst" << int(InputChannel::OpenError::None);
-    QTest::newRow("folder") << "folder.tst" << int(InputChannel::OpenError::NotRegularFile);
+    QTest::addColumn<QString>("reason"); // as the program, the editor and ormik-check word it
+    using E = InputChannel::OpenError;
+    QTest::newRow("regular file") << "good.tst" << int(E::None) << QString();
+    QTest::newRow("folder") << "folder.tst" << int(E::Folder) << "это папка, а не файл теста";
     QTest::newRow("FIFO is refused without blocking")
-        << "fifo.tst" << int(InputChannel::OpenError::NotRegularFile);
-    QTest::newRow("link to a device") << "zero.tst" << int(InputChannel::OpenError::NotRegularFile);
-    QTest::newRow("missing file") << "gone.tst" << int(InputChannel::OpenError::CannotOpen);
-    QTest::newRow("empty name") << "" << int(InputChannel::OpenError::CannotOpen);
-    QTest::newRow("unreadable file") << "secret.tst" << int(InputChannel::OpenError::CannotOpen);
+        << "fifo.tst" << int(E::NotRegularFile) << "это не обычный файл";
+    QTest::newRow("link to a device")
+        << "zero.tst" << int(E::NotRegularFile) << "это не обычный файл";
+    QTest::newRow("missing file") << "gone.tst" << int(E::NotFound) << "нет такого файла";
+    QTest::newRow("empty name") << "" << int(E::CannotOpen) << "не удаётся открыть файл";
+    QTest::newRow("unreadable file")
+        << "secret.tst" << int(E::NoPermission) << "нет права читать файл";
 }
 
 void RecordReaderTest::open()
 {
     QFETCH(QString, entry);
     QFETCH(int, expected);
+    QFETCH(QString, reason);
     if (entry == QLatin1String("secret.tst") && ::geteuid() == 0)
         QSKIP("root reads every file");
     QTemporaryDir dir;
@@ -775,7 +780,9 @@ void RecordReaderTest::open()
 
     InputChannel channel;
     const QString path = entry.isEmpty() ? QString() : d.filePath(entry);
-    QCOMPARE(int(channel.open(path)), expected);
+    const InputChannel::OpenError error = channel.open(path);
+    QCOMPARE(int(error), expected);
+    QCOMPARE(openErrorText(error), reason);
     QCOMPARE(channel.isOpen(), expected == int(InputChannel::OpenError::None));
     if (channel.isOpen()) {
         QCOMPARE(channel.readRecord().field(7).text(), QStringLiteral("g"));
@@ -810,9 +817,9 @@ void RecordReaderTest::replaceKeepsTheOpenTestOnFailure()
     QCOMPARE(channel.open(fixtures::buffer("first,,,,,,\r\nsecond,,,,,,\r\n"), "a"),
              InputChannel::OpenError::None);
     QCOMPARE(channel.readRecord().field(1).text(), QStringLiteral("first"));
-    QCOMPARE(channel.replace(dir.path()), InputChannel::OpenError::NotRegularFile);
+    QCOMPARE(channel.replace(dir.path()), InputChannel::OpenError::Folder);
     QCOMPARE(channel.replace(QDir(dir.path()).filePath("gone.tst")),
-             InputChannel::OpenError::CannotOpen);
+             InputChannel::OpenError::NotFound);
     QCOMPARE(channel.fileName(), QStringLiteral("a"));
     QCOMPARE(channel.readRecord().field(1).text(), QStringLiteral("second"));
     QCOMPARE(channel.replace(next), InputChannel::OpenError::None);

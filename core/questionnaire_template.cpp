@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "checker.h"
-
-#include "cp1251.h"
+#include "questionnaire_file.h"
 
 #include <QString>
 
-namespace ormik::check {
+namespace ormik {
 
 namespace {
 
@@ -35,4 +33,4 @@ QByteArray questionnaireTemplate()
     return convertToProgramEncoding(QString::fromUtf16(kTemplate).toUtf8()).bytes;
 }
 
-} // namespace ormik::check
+} // namespace ormik

@@ -6,7 +6,7 @@
 #include <deque>
 #include <vector>
 
-namespace ormik::check::detail {
+namespace ormik {
 
 // Passes a test file's bytes on to the reader and notes, for the lines the reader has not left
 // yet, what makes a byte column differ from the column an author's editor shows: the bytes of a
@@ -20,6 +20,14 @@ namespace ormik::check::detail {
 class DisplayColumns : public QIODevice {
 public:
     DisplayColumns(QIODevice &source, bool utf8, bool addByteOrderMark);
+
+    // The column after a tab at `column`: the next multiple of 8, plus one. Every count of columns
+    // in a test file uses this one rule, so that the checker, the converter and the encoding scan
+    // point at the same place.
+    static constexpr qint64 afterTab(qint64 column)
+    {
+        return (column - 1) / kTabStop * kTabStop + kTabStop + 1;
+    }
 
     bool isSequential() const override { return false; }
     qint64 size() const override;
@@ -39,6 +47,8 @@ protected:
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
+    static constexpr qint64 kTabStop = 8;
+
     qint64 columnOnMarkedLine(qint64 line, qint64 byteColumn) const;
     void scan(const char *data, qint64 size);
     void scanLineEnds(const char *data, qint64 size, qint64 base);
@@ -64,4 +74,4 @@ private:
     std::deque<LineEvents> m_lines; // only lines with events, ascending
 };
 
-} // namespace ormik::check::detail
+} // namespace ormik

@@ -1,27 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "display_columns.h"
 
-#include "utf8_sniff.h"
+#include "file_encoding.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
-namespace ormik::check::detail {
-
-namespace {
-constexpr qint64 kTabStop = 8;
-} // namespace
+namespace ormik {
 
 DisplayColumns::DisplayColumns(QIODevice &source, bool utf8, bool addByteOrderMark)
-    : m_source(source), m_utf8(utf8), m_prefix(addByteOrderMark ? 3 : 0)
+    : m_source(source), m_utf8(utf8), m_prefix(addByteOrderMark ? kByteOrderMarkSize : 0)
 {
     // The reader counts columns of line 1 from after a byte order mark.
-    if (m_prefix > 0) {
-        m_lineStart = 3;
-    } else if (utf8 && startsWithByteOrderMark(m_source)) {
-        m_lineStart = 3;
-    }
+    if (m_prefix > 0 || (utf8 && startsWithByteOrderMark(m_source)))
+        m_lineStart = kByteOrderMarkSize;
     m_scanned = m_lineStart;
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
@@ -180,7 +173,7 @@ qint64 DisplayColumns::columnOnMarkedLine(qint64 line, qint64 byteColumn) const
             break;
         display += e.column - byte;
         if (e.mark == Mark::Tab)
-            display = (display - 1) / kTabStop * kTabStop + kTabStop + 1;
+            display = afterTab(display);
         byte = e.column + 1;
     }
     return display + (byteColumn - byte);
@@ -192,4 +185,4 @@ void DisplayColumns::forgetBefore(qint64 line)
         m_lines.pop_front();
 }
 
-} // namespace ormik::check::detail
+} // namespace ormik

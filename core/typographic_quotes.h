@@ -6,7 +6,7 @@
 // The typographic quotes that authors put around a text in place of straight ones: «…» and the
 // Russian „…“, and the English “…”. The checker names them and the converter replaces them, by
 // this one list.
-namespace ormik::check::detail {
+namespace ormik {
 
 inline bool isTypographicOpening(QChar c)
 {
@@ -18,4 +18,4 @@ inline QChar typographicClosing(QChar opening)
     return opening == u'«' ? QChar(u'»') : opening == u'„' ? QChar(u'“') : QChar(u'”');
 }
 
-} // namespace ormik::check::detail
+} // namespace ormik
