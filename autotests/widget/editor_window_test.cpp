@@ -142,6 +142,8 @@ private slots:
     void tryingAnUnsavedTestUsesACopy();
     void aFailedSaveSaysSo();
     void toolButtonsOfTheMainWindow();
+    void tryingASavedThenChangedTest_data();
+    void tryingASavedThenChangedTest();
 
 private:
     QTemporaryDir m_dir;
@@ -701,6 +703,45 @@ void EditorWindowTest::toolButtonsOfTheMainWindow()
     answerNextMessageBox(QStringLiteral("Не сохранять"));
     QVERIFY(form->close());
     QVERIFY(!form->editorWindow() || !form->editorWindow()->isVisible());
+}
+
+void EditorWindowTest::tryingASavedThenChangedTest_data()
+{
+    QTest::addColumn<bool>("savedAgain");
+    QTest::newRow("saved again") << true;
+    QTest::newRow("changed since the save") << false;
+}
+
+// The main window takes the test as the editor shows it, not the file as it was when first
+// taken.
+void EditorWindowTest::tryingASavedThenChangedTest()
+{
+    QFETCH(bool, savedAgain);
+    auto form = std::make_unique<MainWindow>();
+    QVERIFY(form->Form_Load());
+    form->show();
+    EditorWindow *editor = form->showEditor();
+    QVERIFY(editor);
+    const QString path = m_dir.filePath(QStringLiteral("taken-twice.tst"));
+    QFile::remove(path);
+    retype(child<QPlainTextEdit>(editor, "questionText"), "Как было");
+    QVERIFY(editor->saveTo(path));
+    auto *command8 = child<QPushButton>(form.get(), "Command8");
+    auto *text1 = child<QPlainTextEdit>(form.get(), "Text1");
+    QTest::mouseClick(child<QPushButton>(editor, "tryQuestionnaire"), Qt::LeftButton);
+    QTest::mouseClick(command8, Qt::LeftButton);
+    QCOMPARE(text1->toPlainText(), QStringLiteral("Как было"));
+
+    editor->showNormal();
+    retype(child<QPlainTextEdit>(editor, "questionText"), "Как стало");
+    if (savedAgain)
+        QVERIFY(editor->save());
+    QTest::mouseClick(child<QPushButton>(editor, "tryQuestionnaire"), Qt::LeftButton);
+    QCOMPARE(command8->text(), QStringLiteral("Начать тестирование"));
+    QTest::mouseClick(command8, Qt::LeftButton);
+    QCOMPARE(text1->toPlainText(), QStringLiteral("Как стало"));
+    answerNextMessageBox(QStringLiteral("Не сохранять"));
+    QVERIFY(form->close());
 }
 
 QTEST_MAIN(EditorWindowTest)
