@@ -6,6 +6,7 @@
 #include "draft_edit.h"
 #include "draft_file.h"
 #include "question_list_model.h"
+#include "save_place.h"
 #include "score_spread.h"
 #include "text_rules.h"
 
@@ -155,7 +156,12 @@ EditorWindow::EditorWindow(std::function<QString(const QString &)> takeQuestionn
     m_questionText->setFocus(Qt::OtherFocusReason);
 }
 
-EditorWindow::~EditorWindow() = default;
+EditorWindow::~EditorWindow()
+{
+    // The undo stack outlives this class's members (it is a child, deleted by QObject), and its
+    // last word, cleanChanged, would reach updateTitle() on a window already half destroyed.
+    m_undo->disconnect(this);
+}
 
 void EditorWindow::notify(const QString &message, const QObject *source)
 {
@@ -440,9 +446,24 @@ void EditorWindow::startCheck()
     m_checkWanted = false;
     const int generation = ++m_checkGeneration;
     QPointer<EditorWindow> window(this);
-    // The worker has a copy of its own: the author goes on typing meanwhile.
-    QThreadPool::globalInstance()->start([draft = m_draft, window, generation] {
-        CheckOutcome outcome = checkDraft(draft);
+    // The worker gets the file's bytes and reads its own draft from them: the fields of a draft
+    // share their read buffers with a count that only one thread may touch. The author goes on
+    // typing meanwhile.
+    std::optional<QByteArray> bytes = m_draft.toBytes();
+    std::vector<AnswerPoints> points;
+    if (!bytes)
+        points = answerPoints(m_draft);
+    QThreadPool::globalInstance()->start([bytes = std::move(bytes), points = std::move(points),
+                                          thresholds = m_draft.numericThresholds(), window,
+                                          generation] {
+        CheckOutcome outcome;
+        if (bytes) {
+            if (const OpenedDraft read = readDraft(*bytes); read.draft)
+                outcome = checkDraft(*read.draft);
+        } else {
+            outcome.spread = scoreSpread(points, thresholds);
+            outcome.thresholds = thresholds;
+        }
         QMetaObject::invokeMethod(
             qApp,
             [window, generation, outcome = std::move(outcome)] {
@@ -779,7 +800,8 @@ bool EditorWindow::save()
 
 bool EditorWindow::saveAs()
 {
-    const QString start = m_path.isEmpty() ? kUntitled + QStringLiteral(".tst") : m_path;
+    const QString start =
+        suggestedSavePath(m_path, QDir::currentPath(), kUntitled + QStringLiteral(".tst"));
     QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить тест"), start,
                                                 kFilter, nullptr, QFileDialog::DontUseNativeDialog);
     if (path.isEmpty())
