@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QThreadPool>
@@ -59,7 +60,9 @@ QString forFile(QString text)
     return text;
 }
 
-QString placeName(const DraftPlace &p)
+// Where a finding is, as the author sees it: the question by its number and text, the answer,
+// the closing screen, a boundary or threshold, a verdict.
+QString placeName(const DraftPlace &p, const QuestionnaireDraft &draft)
 {
     const auto answerPart = [&](int field) {
         if (field >= 4)
@@ -69,18 +72,59 @@ QString placeName(const DraftPlace &p)
         return QString();
     };
     switch (p.part) {
-    case DraftPlace::Part::Question:
-        return QStringLiteral("Вопрос %1").arg(p.index + 1) + answerPart(p.field);
+    case DraftPlace::Part::Question: {
+        QString name = QStringLiteral("Вопрос %1").arg(p.index + 1);
+        if (p.index >= 0 && std::size_t(p.index) < draft.questions.size()) {
+            QString text = draft.questions[std::size_t(p.index)].text.text().left(200).simplified();
+            if (text.size() > 40)
+                text = text.left(39) + u'…';
+            if (!text.isEmpty())
+                name += QStringLiteral(" «%1»").arg(text);
+        }
+        return name + answerPart(p.field);
+    }
     case DraftPlace::Part::UncountedPoints:
-        return QStringLiteral("Первая запись файла");
+        return QStringLiteral("Перед первым вопросом");
     case DraftPlace::Part::ClosingScreen:
         return QStringLiteral("Экран окончания теста");
     case DraftPlace::Part::Thresholds:
-        return QStringLiteral("Пороги");
+        if (draft.bands())
+            return QStringLiteral("Граница %1")
+                .arg(QChar(u'a' + std::clamp((p.field - 1) / 2, 0, 2)));
+        return QStringLiteral("Порог %1").arg(p.field);
     case DraftPlace::Part::Verdicts:
-        return QStringLiteral("Выводы");
+        return p.field >= 1 && p.field <= 4 ? QStringLiteral("Вывод %1").arg(p.field)
+                                            : QStringLiteral("Выводы");
     }
     return {};
+}
+
+// The checker speaks of the file's records and fields; the author sees questions, answers and
+// the closing screen, and never the file's syntax.
+QString authorWords(QString message)
+{
+    static const std::pair<QRegularExpression, QString> kRewrites[] = {
+        {QRegularExpression(
+             QStringLiteral("^последняя запись-вопрос похожа на настоящий вопрос.*$")),
+         QStringLiteral("надписи экрана окончания теста разные, как ответы вопроса, но выбор на "
+                        "этом экране не засчитывается. Сделайте надписи одинаковыми (например, "
+                        "«Готово») или добавьте после последнего вопроса ещё один")},
+        {QRegularExpression(QStringLiteral("^в тесте одна запись-вопрос.*$")),
+         QStringLiteral("в тесте нет вопросов: сумма баллов всегда 0")},
+        {QRegularExpression(QStringLiteral("^баллы первой записи-вопроса не засчитываются.*$")),
+         QStringLiteral("в файле перед первым вопросом записаны баллы, которые никому не "
+                        "засчитываются; редактор сохраняет их как были")},
+        {QRegularExpression(QStringLiteral("^поле 1 \\(текст вопроса\\) пусто.*$")),
+         QStringLiteral("текст вопроса пуст: вопрос будет показан без текста")},
+        {QRegularExpression(QStringLiteral("^текст вывода \\d+ \\(поле \\d+\\) пуст.*$")),
+         QStringLiteral("текст вывода пуст: кто получит этот вывод, увидит пустое окно")},
+        {QRegularExpression(QStringLiteral(" ?\\(поле \\d+[^)]*\\)")), QString()},
+        {QRegularExpression(QStringLiteral("записи-вопроса|записи-вопросу")),
+         QStringLiteral("вопроса")},
+    };
+    for (const auto &[pattern, words] : kRewrites)
+        message.replace(pattern, words);
+    return message;
 }
 
 // The finding is about a text the author has left empty, as the checker words it.
@@ -122,11 +166,30 @@ CheckOutcome checkDraft(const QuestionnaireDraft &draft)
         const check::Finding &f = report.findings[i];
         CheckOutcome::Item item;
         item.place = places[i];
-        item.text = placeName(item.place) + QStringLiteral(": ") + f.message;
+        item.text = placeName(item.place, draft) + QStringLiteral(": ") + authorWords(f.message);
         item.error = f.severity == check::Severity::Error;
         item.aboutEmptyText = isAboutEmptyText(item.place, draft, item.field);
         outcome.items.push_back(std::move(item));
     }
+    // The file holds an answer without a text well enough, but the person taking the test
+    // sees an option without a caption.
+    for (std::size_t q = 0; q < draft.questions.size(); ++q) {
+        for (int k = 0; k < 3; ++k) {
+            if (!draft.questions[q].answers[std::size_t(k)].text.text().trimmed().isEmpty())
+                continue;
+            CheckOutcome::Item item;
+            item.place = {DraftPlace::Part::Question, int(q), k + 1};
+            item.text = placeName(item.place, draft) +
+                        QStringLiteral(": текст ответа пуст: вариант будет без подписи");
+            item.aboutEmptyText = true;
+            item.field = {FieldRef::Kind::AnswerText, int(q), k};
+            outcome.items.push_back(std::move(item));
+        }
+    }
+    std::stable_sort(outcome.items.begin(), outcome.items.end(), [](const auto &x, const auto &y) {
+        return std::tuple(int(x.place.part), x.place.index, x.place.field) <
+               std::tuple(int(y.place.part), y.place.index, y.place.field);
+    });
     if (!draft.bands())
         outcome.thresholdsExplained =
             QStringLiteral("Пороги записаны не в виде трёх границ a < b < c и сохраняются как "

@@ -136,6 +136,7 @@ private slots:
     void undoStepsAsInATextEditor_data();
     void undoStepsAsInATextEditor();
     void findingGoesToTheQuestion();
+    void aNewTestIsNoListOfErrors();
     void thresholdsNotInBandsFormStayAsWritten();
     void closeWithUnsavedChanges_data();
     void closeWithUnsavedChanges();
@@ -522,6 +523,41 @@ void EditorWindowTest::undoStepsAsInATextEditor()
         else if (name.startsWith("band"))
             held = d.thresholds[std::size_t((name.back().unicode() - u'A') * 2)].text();
         QVERIFY2(held == part[3], qPrintable(where + QStringLiteral(", draft «%1»").arg(held)));
+    }
+}
+
+QStringList findingTexts(QWidget *window)
+{
+    auto *findings = child<QListWidget>(window, "findings");
+    QStringList texts;
+    for (int i = 0; i < findings->count(); ++i)
+        texts << findings->item(i)->text();
+    return texts;
+}
+
+// A new test shows no error before anything is typed; an empty text is named once the author
+// has left it empty, and every one of them once the test is saved.
+void EditorWindowTest::aNewTestIsNoListOfErrors()
+{
+    EditorWindow window;
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    // The first check runs at open, without a pause in typing to wait for.
+    QTRY_COMPARE(findingTexts(&window), QStringList{QStringLiteral("Замечаний нет.")});
+    child<QLineEdit>(&window, "answer2")->setFocus();
+    child<QLineEdit>(&window, "answer3")->setFocus(); // answer 2 left empty
+    window.checkNow();
+    const QStringList left = findingTexts(&window);
+    QVERIFY2(left.size() == 1 && left[0].contains(QStringLiteral("ответ 2")),
+             qPrintable(left.join(u'\n')));
+    QVERIFY(window.saveTo(m_dir.filePath(QStringLiteral("empty.tst"))));
+    const QStringList saved = findingTexts(&window);
+    // The question, its three answers and the verdicts that some score reaches.
+    QVERIFY2(saved.size() >= 5, qPrintable(saved.join(u'\n')));
+    for (const QString &f : saved) {
+        QVERIFY2(!f.contains(QStringLiteral("поле")) && !f.contains(QStringLiteral("запис")),
+                 qPrintable(f));
     }
 }
 
