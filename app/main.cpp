@@ -115,7 +115,7 @@ int main(int argc, char *argv[])
 
     // Ended by the session (SIGTERM, SIGHUP), also while it warns of a second copy, the program
     // ends as by its exit button: the windows close and the lock goes with the main window.
-    ormik::endOnTerminationSignals(&app, [&form] { form.Command7_Click(); });
+    ormik::endOnTerminationSignals(&app, [&form] { form.endProgram(); });
     int status = 0;
     // A second copy asked to open a test hands it to the running copy instead of showing the
     // guard's message; without a test, with --edit (the hand-over opens a test to take, not the
@@ -142,6 +142,7 @@ int main(int argc, char *argv[])
             QThread::msleep(kHandOverRetryMs);
         }
     };
+    // The window's load shapes it and claims the only copy; another copy gets the test instead.
     if (!form.Form_Load(handOver))
         return status;
 

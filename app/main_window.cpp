@@ -250,6 +250,21 @@ MainWindow::~MainWindow()
 void MainWindow::buildControls()
 {
     // The strip first, so that the tool buttons stand in front of it.
+    buildToolStrip();
+    buildTextArea();
+    buildOptions();
+    buildStepButton();
+    QWidget *previous = nullptr;
+    for (const char *name : kTabOrder) {
+        auto *next = findChild<QWidget *>(QString::fromLatin1(name));
+        if (previous)
+            setTabOrder(previous, next);
+        previous = next;
+    }
+}
+
+void MainWindow::buildToolStrip()
+{
     m_label2 = new QLabel(this);
     m_label2->setObjectName(QStringLiteral("Label2"));
     m_label2->setAccessibleName(kLabel2Name);
@@ -294,7 +309,10 @@ void MainWindow::buildControls()
     connectTool("Command5", &MainWindow::Command5_Click);
     connectTool("Command6", &MainWindow::Command6_Click);
     connectTool("Command7", &MainWindow::Command7_Click);
+}
 
+void MainWindow::buildTextArea()
+{
     m_text1 = new QPlainTextEdit(this);
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text1->setAccessibleName(kText1Name);
@@ -305,7 +323,10 @@ void MainWindow::buildControls()
     text1Palette.setColor(QPalette::Base, QColor(kText1Back));
     m_text1->setPalette(text1Palette);
     keepPresses(m_text1);
+}
 
+void MainWindow::buildOptions()
+{
     m_optionGroup = new QButtonGroup(this);
     for (std::size_t i = 0; i < m_options.size(); ++i) {
         const Option &entry = kOptions[i];
@@ -323,7 +344,10 @@ void MainWindow::buildControls()
         m_optionGroup->addButton(option, int(i));
         m_options[i] = option;
     }
+}
 
+void MainWindow::buildStepButton()
+{
     m_command8 = new StepButton(kCommand8Caption, this);
     m_command8->setObjectName(QStringLiteral("Command8"));
     m_command8->setGeometry(kCommand8);
@@ -334,14 +358,6 @@ void MainWindow::buildControls()
     m_command8->setEnabled(false);
     keepPresses(m_command8);
     connect(m_command8, &QPushButton::clicked, this, &MainWindow::Command8_Click);
-
-    QWidget *previous = nullptr;
-    for (const char *name : kTabOrder) {
-        auto *next = findChild<QWidget *>(QString::fromLatin1(name));
-        if (previous)
-            setTabOrder(previous, next);
-        previous = next;
-    }
 }
 
 void MainWindow::setUpKeyboard()
@@ -406,6 +422,11 @@ bool MainWindow::Form_Load(const std::function<bool()> &handOver)
 {
     // The mask is in device-independent pixels, so it scales with the display as the controls do.
     setMask(outline());
+    return claimOnlyCopy(handOver);
+}
+
+bool MainWindow::claimOnlyCopy(const std::function<bool()> &handOver)
+{
     if (m_guard.acquire() != SingleInstanceGuard::Result::HeldByAnotherCopy)
         return true;
     if (handOver && handOver())
@@ -562,6 +583,11 @@ void MainWindow::Command6_Click()
 }
 
 void MainWindow::Command7_Click()
+{
+    endProgram();
+}
+
+void MainWindow::endProgram()
 {
     if (!closeEditor())
         return;

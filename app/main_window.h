@@ -32,7 +32,7 @@ class EditorWindow;
 class OptionButton;
 
 // The main window: a borderless window cut to its outline, moved by dragging its body. It owns
-// the test channel, the runner's state between steps and the secondary windows, and is the view
+// the input channel, the runner's state between steps and the secondary windows, and is the view
 // that the runner drives.
 class MainWindow : public QWidget, public RunnerView {
     Q_OBJECT
@@ -73,10 +73,12 @@ public:
     void showFault(const QString &message) override;
 
 public slots:
-    // Shapes the window and runs the single-instance guard. Returns false when another copy
-    // runs: `handOver` is then asked to pass the work on to it, and unless it says it did, the
-    // guard's message has been shown and dismissed. Either way this window must never be shown.
+    // Shapes the window to its outline and claims the only copy (claimOnlyCopy).
     bool Form_Load(const std::function<bool()> &handOver = {});
+    // Runs the single-instance guard. Returns false when another copy runs: `handOver` is then
+    // asked to pass the work on to it, and unless it says it did, the guard's message has been
+    // shown and dismissed. Either way this window must never be shown.
+    bool claimOnlyCopy(const std::function<bool()> &handOver);
     void Command1_Click();
     void Command2_Click();
     void Command3_Click();
@@ -85,7 +87,10 @@ public slots:
     void Command4_Click();
     void Command5_Click();
     void Command6_Click();
-    void Command7_Click();
+    void Command7_Click(); // endProgram()
+    // Closes the editor, asking about unsaved work (which may keep the program running), then
+    // every window, and quits.
+    void endProgram();
     void Command8_Click();
 
 protected:
@@ -100,6 +105,10 @@ protected:
 
 private:
     void buildControls();
+    void buildToolStrip();
+    void buildTextArea();
+    void buildOptions();
+    void buildStepButton();
     void setUpKeyboard();
     // Moves to the option above (-1) or below (+1) and selects it; nothing at the group's ends.
     void pickNeighbourOption(QRadioButton *option, int direction);

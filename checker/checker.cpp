@@ -112,28 +112,16 @@ QString formatFinding(const QString &fileName, const Finding &finding)
              finding.message);
 }
 
-QString formatBands(const QString &fileName, const Report &report)
+QString formatBandRows(const BandReport &br)
 {
-    if (!report.bands)
-        return fileName + QStringLiteral(": таблица выводов не построена: сначала исправьте "
-                                         "ошибки в составе и порядке записей\n");
-    const BandReport &br = *report.bands;
     const bool exact = br.scores.exact;
-    QString out = fileName;
-    if (exact)
-        out += QStringLiteral(": достижимые суммы баллов — %1, от %2 до %3\n")
-                   .arg(br.scores.values.size())
-                   .arg(br.scores.low.toString(), br.scores.high.toString());
-    else
-        out += QStringLiteral(": различных сумм баллов слишком много, показаны все суммы от %1 до "
-                              "%2\n")
-                   .arg(br.scores.low.toString(), br.scores.high.toString());
     QStringList ranges;
     qsizetype width = 0;
     for (const Band &b : br.bands) {
         ranges << formatRange(b, exact);
         width = std::max(width, ranges.back().size());
     }
+    QString out;
     for (std::size_t i = 0; i < br.bands.size(); ++i) {
         const Band &b = br.bands[i];
         out +=
@@ -147,6 +135,24 @@ QString formatBands(const QString &fileName, const Report &report)
         out += u'\n';
     }
     return out;
+}
+
+QString formatBands(const QString &fileName, const Report &report)
+{
+    if (!report.bands)
+        return fileName + QStringLiteral(": таблица выводов не построена: сначала исправьте "
+                                         "ошибки в составе и порядке записей\n");
+    const BandReport &br = *report.bands;
+    QString out = fileName;
+    if (br.scores.exact)
+        out += QStringLiteral(": достижимые суммы баллов — %1, от %2 до %3\n")
+                   .arg(br.scores.values.size())
+                   .arg(br.scores.low.toString(), br.scores.high.toString());
+    else
+        out += QStringLiteral(": различных сумм баллов слишком много, показаны все суммы от %1 до "
+                              "%2\n")
+                   .arg(br.scores.low.toString(), br.scores.high.toString());
+    return out + formatBandRows(br);
 }
 
 QString formatPoints(const QString &fileName, const Report &report)

@@ -89,6 +89,9 @@ Report checkBytes(const QByteArray &bytes, const Options &options = {});
 QString formatFinding(const QString &fileName, const Finding &finding);
 // The verdict table: runs of reachable scores and the verdict each gets.
 QString formatBands(const QString &fileName, const Report &report);
+// Its rows alone, a run of scores and its verdict to a line, for a window that has a heading of
+// its own.
+QString formatBandRows(const BandReport &bands);
 // The points table of `--points`: every question, its answers and what each scores.
 QString formatPoints(const QString &fileName, const Report &report);
 

@@ -67,7 +67,11 @@ private:
 
     Line readLine(RecordReader &reader);
     void checkField(const FieldInfo &f);
+    // A line of seven fields has its fields checked; any other shifts what follows, and is
+    // reported with its likely cause.
     void checkLayout(const Line &line);
+    void checkFields(const Line &line);
+    void reportShift(const Line &line);
     void checkMarkLookalike(const Line &line);
     void checkTypographicQuotes(const Line &line);
     void checkQuestion(const Line &line, bool first);

@@ -177,6 +177,132 @@ void Checker::checkField(const FieldInfo &f)
     }
 }
 
+namespace {
+
+// A likely cause of a shifted record, and the field where it shows.
+struct Guess {
+    QString text;
+    qint64 column;
+};
+
+const Expect *expectedFields(Kind kind)
+{
+    return kind == Kind::Result    ? kResultFields
+           : kind == Kind::Verdict ? kVerdictFields
+                                   : kQuestionFields;
+}
+
+// Typographic quotes are no quotes to the reader: a comma inside them splits the text.
+std::optional<Guess> typographicQuotesGuess(const Line &line)
+{
+    for (int i = 1; i <= int(line.fields.size()); ++i) {
+        const FieldInfo &f = line.field(i);
+        if (f.quoted || !f.value.isText())
+            continue;
+        if (const QChar open = typographicOpening(f.value.textView()); !open.isNull())
+            return Guess{QStringLiteral(" — похоже, текст в поле %1 взят в типографские кавычки "
+                                        "%2…%3 вместо прямых \"…\": программа не считает их "
+                                        "кавычками, и запятая внутри делит текст на поля; "
+                                        "поставьте прямые кавычки (ormik-check --convert "
+                                        "--fix-quotes)")
+                             .arg(i)
+                             .arg(open)
+                             .arg(typographicClosing(open)),
+                         f.column};
+    }
+    return std::nullopt;
+}
+
+// A quote left out or put in pairs the quotes wrongly from there on: that explains the count
+// better than any field kind.
+std::optional<Guess> quoteGuess(const Line &line)
+{
+    for (int i = 1; i <= int(line.fields.size()); ++i) {
+        if (line.field(i).textAfterQuote)
+            return Guess{QStringLiteral(" — похоже, в поле %1 пропущена или лишняя кавычка").arg(i),
+                         line.field(i).column};
+    }
+    return std::nullopt;
+}
+
+// A short record: the first field that cannot be what its place holds is the one left out.
+std::optional<Guess> missingFieldGuess(const Line &line)
+{
+    const Expect *expect = expectedFields(line.kind);
+    for (int i = 2; i <= int(line.fields.size()); ++i) {
+        if (contradicts(line.field(i).value, expect[i - 1]))
+            return Guess{QStringLiteral(" — похоже, пропущено поле %1 (%2)")
+                             .arg(i)
+                             .arg(roleOf(line.kind, i)),
+                         line.field(i).column};
+    }
+    return std::nullopt;
+}
+
+std::optional<Guess> trailingCommaGuess(const Line &line)
+{
+    const FieldInfo &last = line.fields.back();
+    if (line.count == kFields + 1 && last.value.isEmpty() && !last.quoted)
+        return Guess{QStringLiteral(" — похоже, строка кончается лишней запятой"), last.column};
+    return std::nullopt;
+}
+
+// In a question record an extra field is most often a decimal comma in the points, or a comma
+// in a text written without quotes.
+std::optional<Guess> questionCommaGuess(const Line &line)
+{
+    const Expect *expect = kQuestionFields;
+    for (int i = 2; i <= int(line.fields.size()); ++i) {
+        const FieldInfo &before = line.field(i - 1), &here = line.field(i);
+        if (i - 1 <= kFields && expect[i - 2] == Expect::Number && !before.quoted &&
+            before.value.isNumber() && isDigitsOnly(here) &&
+            (i > kFields || expect[i - 1] != Expect::Number)) {
+            const QString written = before.value.text() + u',' + here.value.text();
+            return Guess{QStringLiteral(" — похоже на десятичную запятую в «%1» (дробную часть "
+                                        "отделяют точкой: %2)")
+                             .arg(written, withPoint(written)),
+                         before.column};
+        }
+        if (i <= kFields && expect[i - 1] == Expect::Number && !here.quoted &&
+            here.value.isText() && !before.quoted && before.value.isText())
+            return Guess{QStringLiteral(" — похоже, запятая в тексте без кавычек «%1, %2» делит "
+                                        "его на поля; заключите текст в кавычки")
+                             .arg(excerpt(before.value.text()), excerpt(here.value.text())),
+                         before.column};
+    }
+    return std::nullopt;
+}
+
+std::optional<Guess> verdictCommaGuess(const Line &line)
+{
+    for (int i = 2; i <= std::min(int(line.fields.size()), 5); ++i) {
+        if (!line.field(i).quoted && line.field(i).value.isText())
+            return Guess{QStringLiteral(" — похоже, запятая в выводе без кавычек делит его на "
+                                        "поля; заключите тексты выводов в кавычки"),
+                         line.field(i).column};
+    }
+    return std::nullopt;
+}
+
+// A record with fields to spare, by what its kind most often gets wrong.
+std::optional<Guess> longRecordGuess(const Line &line)
+{
+    if (std::optional<Guess> g = trailingCommaGuess(line))
+        return g;
+    switch (line.kind) {
+    case Kind::Question:
+        return questionCommaGuess(line);
+    case Kind::Verdict:
+        return verdictCommaGuess(line);
+    default:
+        return Guess{QStringLiteral(" — если среди порогов есть дробное число, дробную часть "
+                                    "отделяют точкой, а не запятой"),
+                     line.column()};
+    }
+}
+
+} // namespace
+
 void Checker::checkLayout(const Line &line)
 {
     if (line.kind == Kind::Blank) {
@@ -186,126 +312,51 @@ void Checker::checkLayout(const Line &line)
                            "и все следующие записи сдвинутся"));
         return;
     }
-    const auto *expect = line.kind == Kind::Result    ? kResultFields
-                         : line.kind == Kind::Verdict ? kVerdictFields
-                                                      : kQuestionFields;
     if (line.wellFormed()) {
-        // Empty verdict texts are judged with the bands: one that no score reaches may be empty.
-        switch (line.kind) {
-        case Kind::Result:
-            checkResult(line);
-            break;
-        case Kind::Verdict:
-            break;
-        default:
-            checkQuestion(line, m_phase == Phase::Questions && m_questionCount == 0);
-            break;
-        }
+        checkFields(line);
         return;
     }
     m_layoutError = true;
-    const FieldInfo &last = line.fields.back();
-    if (last.unterminatedQuote)
+    if (line.fields.back().unterminatedQuote)
         return; // told at the quote; the rest of the file is one field
-    const auto kept = qint64(line.fields.size());
-    const QString count =
+    reportShift(line);
+}
+
+void Checker::checkFields(const Line &line)
+{
+    // Empty verdict texts are judged with the bands: one that no score reaches may be empty.
+    switch (line.kind) {
+    case Kind::Result:
+        checkResult(line);
+        break;
+    case Kind::Verdict:
+        break;
+    default:
+        checkQuestion(line, m_phase == Phase::Questions && m_questionCount == 0);
+        break;
+    }
+}
+
+void Checker::reportShift(const Line &line)
+{
+    const bool shortRecord = line.count < kFields;
+    std::optional<Guess> guess = typographicQuotesGuess(line);
+    if (!guess)
+        guess = quoteGuess(line);
+    if (!guess)
+        guess = shortRecord ? missingFieldGuess(line) : longRecordGuess(line);
+    QString message =
         QStringLiteral("в записи %1 вместо 7").arg(plural(line.count, "поле", "поля", "полей")) +
-        invisibleBytesNote(line);
-    qint64 column = line.column();
-    QString guess;
-
-    // Typographic quotes are no quotes to the reader: a comma inside them splits the text.
-    for (int i = 1; i <= kept; ++i) {
-        const FieldInfo &f = line.field(i);
-        if (f.quoted || !f.value.isText())
-            continue;
-        if (const QChar open = typographicOpening(f.value.textView()); !open.isNull()) {
-            guess = QStringLiteral(" — похоже, текст в поле %1 взят в типографские кавычки %2…%3 "
-                                   "вместо прямых \"…\": программа не считает их кавычками, и "
-                                   "запятая внутри делит текст на поля; поставьте прямые кавычки "
-                                   "(ormik-check --convert --fix-quotes)")
-                        .arg(i)
-                        .arg(open)
-                        .arg(typographicClosing(open));
-            column = f.column;
-            break;
-        }
-    }
-
-    // A quote left out or put in pairs the quotes wrongly from there on: that explains the count
-    // better than any field kind.
-    for (int i = 1; i <= kept && guess.isEmpty(); ++i) {
-        if (line.field(i).textAfterQuote) {
-            guess = QStringLiteral(" — похоже, в поле %1 пропущена или лишняя кавычка").arg(i);
-            column = line.field(i).column;
-            break;
-        }
-    }
-
-    if (line.count < kFields) {
-        for (int i = 2; i <= kept && guess.isEmpty(); ++i) {
-            if (contradicts(line.field(i).value, expect[i - 1])) {
-                guess = QStringLiteral(" — похоже, пропущено поле %1 (%2)")
-                            .arg(i)
-                            .arg(roleOf(line.kind, i));
-                column = line.field(i).column;
-                break;
-            }
-        }
-        if (last.end == FieldInfo::End::EndOfFile)
-            add(line.line(), column, Severity::Error,
-                count + guess + QStringLiteral(": файл кончается посреди записи"));
-        else
-            add(line.line(), column, Severity::Error,
-                count + guess +
-                    QStringLiteral(": строка кончается раньше седьмого поля, и все следующие "
-                                   "записи сдвинутся"));
-        return;
-    }
-
-    if (guess.isEmpty() && line.count == kFields + 1 && last.value.isEmpty() && !last.quoted) {
-        guess = QStringLiteral(" — похоже, строка кончается лишней запятой");
-        column = last.column;
-    }
-    if (guess.isEmpty() && line.kind == Kind::Question) {
-        for (int i = 2; i <= kept; ++i) {
-            const FieldInfo &before = line.field(i - 1), &here = line.field(i);
-            if (i - 1 <= kFields && expect[i - 2] == Expect::Number && !before.quoted &&
-                before.value.isNumber() && isDigitsOnly(here) &&
-                (i > kFields || expect[i - 1] != Expect::Number)) {
-                const QString written = before.value.text() + u',' + here.value.text();
-                guess = QStringLiteral(" — похоже на десятичную запятую в «%1» (дробную часть "
-                                       "отделяют точкой: %2)")
-                            .arg(written, withPoint(written));
-                column = before.column;
-                break;
-            }
-            if (i <= kFields && expect[i - 1] == Expect::Number && !here.quoted &&
-                here.value.isText() && !before.quoted && before.value.isText()) {
-                guess = QStringLiteral(" — похоже, запятая в тексте без кавычек «%1, %2» делит "
-                                       "его на поля; заключите текст в кавычки")
-                            .arg(excerpt(before.value.text()), excerpt(here.value.text()));
-                column = before.column;
-                break;
-            }
-        }
-    } else if (guess.isEmpty() && line.kind == Kind::Verdict) {
-        for (int i = 2; i <= std::min<qint64>(kept, 5); ++i) {
-            if (!line.field(i).quoted && line.field(i).value.isText()) {
-                guess = QStringLiteral(" — похоже, запятая в выводе без кавычек делит его на "
-                                       "поля; заключите тексты выводов в кавычки");
-                column = line.field(i).column;
-                break;
-            }
-        }
-    } else if (guess.isEmpty()) {
-        guess = QStringLiteral(" — если среди порогов есть дробное число, дробную часть отделяют "
-                               "точкой, а не запятой");
-    }
-    add(line.line(), column, Severity::Error,
-        count + guess +
-            QStringLiteral(": седьмое поле кончается запятой, а не концом строки, и все следующие "
-                           "записи сдвинутся"));
+        invisibleBytesNote(line) + (guess ? guess->text : QString());
+    if (!shortRecord)
+        message += QStringLiteral(": седьмое поле кончается запятой, а не концом строки, и все "
+                                  "следующие записи сдвинутся");
+    else if (line.fields.back().end == FieldInfo::End::EndOfFile)
+        message += QStringLiteral(": файл кончается посреди записи");
+    else
+        message += QStringLiteral(": строка кончается раньше седьмого поля, и все следующие "
+                                  "записи сдвинутся");
+    add(line.line(), guess ? guess->column : line.column(), Severity::Error, message);
 }
 
 void Checker::checkMarkLookalike(const Line &line)

@@ -6,6 +6,7 @@
 #include "questionnaire_file.h"
 #include "regular_file.h"
 
+#include <QCommandLineParser>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -85,10 +86,6 @@ const char kHelp[] = R"(Использование:
      смог перевести файл
   2  неверный вызов, или файл не удалось открыть, прочитать или записать
 )";
-
-} // namespace
-
-namespace {
 
 struct Arguments {
     bool bands = false;
@@ -191,64 +188,79 @@ int runTemplate(const Arguments &a, QTextStream &out, QTextStream &err)
     return kExitClean;
 }
 
-} // namespace
-
-int runChecker(const QStringList &arguments, QTextStream &out, QTextStream &err)
+// The argument as the user wrote it for an option the parser did not know, so that the message
+// names it the way it was typed.
+QString typedOption(const QStringList &arguments, const QString &name)
 {
-    Arguments a;
-    bool optionsEnd = false;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &arg = arguments[i];
-        if (optionsEnd || arg == u"-" || !arg.startsWith(u'-')) {
-            a.files << arg;
-        } else if (arg == u"--") {
-            optionsEnd = true;
-        } else if (arg == u"--bands") {
-            a.bands = true;
-        } else if (arg == u"--points") {
-            a.points = true;
-        } else if (arg == u"--werror") {
-            a.werror = true;
-        } else if (arg == u"--convert") {
-            a.convert = true;
-        } else if (arg == u"--fix-quotes") {
-            a.fixQuotes = true;
-        } else if (arg == u"--template") {
-            a.makeTemplate = true;
-        } else if (arg == u"-o" || arg == u"--output") {
-            if (i + 1 >= arguments.size())
-                return usageError(err, QStringLiteral("после «%1» нужно имя файла").arg(arg));
-            a.output = arguments[++i];
-        } else if (arg == u"-h" || arg == u"--help") {
-            a.help = true;
-        } else {
-            return usageError(err, QStringLiteral("неизвестный параметр «%1»").arg(arg));
-        }
+    for (const QString &arg : arguments) {
+        if (arg == u"--")
+            break;
+        if (arg == u'-' + name || arg == QStringLiteral("--") + name ||
+            arg.startsWith(QStringLiteral("--%1=").arg(name)))
+            return arg;
     }
-    if (a.help) {
-        out << QString::fromUtf8(kHelp);
-        out.flush();
-        return kExitClean;
-    }
-    if (a.convert && a.makeTemplate)
-        return usageError(err, QStringLiteral("--convert и --template вместе не бывают"));
-    if (a.fixQuotes && !a.convert)
-        return usageError(err, QStringLiteral("--fix-quotes бывает только с --convert"));
-    if (!a.output.isEmpty() && !a.convert && !a.makeTemplate)
-        return usageError(err, QStringLiteral("-o бывает только с --convert или --template"));
-    if (a.makeTemplate) {
-        if (!a.files.isEmpty())
-            return usageError(err, QStringLiteral("--template не принимает файлов; укажите -o"));
-        return runTemplate(a, out, err);
-    }
-    if (a.files.isEmpty())
-        return usageError(err, QStringLiteral("не указан файл теста"));
-    if (a.convert) {
-        if (!a.output.isEmpty() && a.files.size() > 1)
-            return usageError(err, QStringLiteral("с -o переводится только один файл"));
-        return runConvert(a, out, err);
-    }
+    return u'-' + name;
+}
 
+// Reads the options, or says what is wrong with them (empty when nothing is).
+QString parseArguments(const QStringList &arguments, Arguments &a)
+{
+    QCommandLineParser parser;
+    // "-ofile" is no "-o file": the option letters are never run together.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption bands(QStringLiteral("bands")), points(QStringLiteral("points")),
+        werror(QStringLiteral("werror")), convert(QStringLiteral("convert")),
+        fixQuotes(QStringLiteral("fix-quotes")), makeTemplate(QStringLiteral("template")),
+        output(QStringList{QStringLiteral("o"), QStringLiteral("output")}, QString(),
+               QStringLiteral("ФАЙЛ")),
+        help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    parser.addOptions({bands, points, werror, convert, fixQuotes, makeTemplate, output, help});
+    if (!parser.parse(QStringList{QStringLiteral("ormik-check")} + arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty())
+            return QStringLiteral("неизвестный параметр «%1»")
+                .arg(typedOption(arguments, unknown.first()));
+        if (arguments.last() == u"-o" || arguments.last() == u"--output")
+            return QStringLiteral("после «%1» нужно имя файла").arg(arguments.last());
+        // The one failure left: a value given to an option that takes none, "--bands=1".
+        for (const QString &arg : arguments) {
+            if (arg.startsWith(u"--") && arg.contains(u'='))
+                return QStringLiteral("неизвестный параметр «%1»").arg(arg);
+        }
+        return parser.errorText();
+    }
+    a.bands = parser.isSet(bands);
+    a.points = parser.isSet(points);
+    a.werror = parser.isSet(werror);
+    a.convert = parser.isSet(convert);
+    a.fixQuotes = parser.isSet(fixQuotes);
+    a.makeTemplate = parser.isSet(makeTemplate);
+    a.help = parser.isSet(help);
+    a.output = parser.value(output);
+    a.files = parser.positionalArguments();
+    return {};
+}
+
+// The options that make no sense together, or without what they need.
+QString combinationProblem(const Arguments &a)
+{
+    if (a.convert && a.makeTemplate)
+        return QStringLiteral("--convert и --template вместе не бывают");
+    if (a.fixQuotes && !a.convert)
+        return QStringLiteral("--fix-quotes бывает только с --convert");
+    if (!a.output.isEmpty() && !a.convert && !a.makeTemplate)
+        return QStringLiteral("-o бывает только с --convert или --template");
+    if (a.makeTemplate && !a.files.isEmpty())
+        return QStringLiteral("--template не принимает файлов; укажите -o");
+    if (!a.makeTemplate && a.files.isEmpty())
+        return QStringLiteral("не указан файл теста");
+    if (a.convert && !a.output.isEmpty() && a.files.size() > 1)
+        return QStringLiteral("с -o переводится только один файл");
+    return {};
+}
+
+int runCheck(const Arguments &a, QTextStream &out, QTextStream &err)
+{
     bool failure = false;
     bool errors = false;
     Options options;
@@ -281,6 +293,25 @@ int runChecker(const QStringList &arguments, QTextStream &out, QTextStream &err)
     out.flush();
     err.flush();
     return failure ? kExitFailure : errors ? kExitErrors : kExitClean;
+}
+
+} // namespace
+
+int runChecker(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    Arguments a;
+    if (const QString problem = parseArguments(arguments, a); !problem.isEmpty())
+        return usageError(err, problem);
+    if (a.help) {
+        out << QString::fromUtf8(kHelp);
+        out.flush();
+        return kExitClean;
+    }
+    if (const QString problem = combinationProblem(a); !problem.isEmpty())
+        return usageError(err, problem);
+    if (a.makeTemplate)
+        return runTemplate(a, out, err);
+    return a.convert ? runConvert(a, out, err) : runCheck(a, out, err);
 }
 
 } // namespace ormik::check

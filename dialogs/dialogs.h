@@ -24,7 +24,7 @@ public:
 
     ChooserDialog *showChooser(); // Command2
     OptionsDialog *showOptions(); // Command3
-    AboutBox *showAbout();        // Command5 and Command6
+    AboutBox *showAbout();        // Command6
 
     // The windows that exist at the moment, or null.
     ChooserDialog *chooser() const;

@@ -194,7 +194,7 @@ CheckOutcome checkDraft(const QuestionnaireDraft &draft)
         outcome.thresholdsExplained =
             QStringLiteral("Пороги записаны не в виде трёх границ a < b < c и сохраняются как "
                            "есть. Вот какой вывод получает каждая сумма:\n") +
-            check::formatBands(QStringLiteral("Тест"), report).section(u'\n', 1).trimmed();
+            (report.bands ? check::formatBandRows(*report.bands).trimmed() : QString());
     return outcome;
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QListView;
 class QListWidget;
@@ -96,6 +97,8 @@ private:
     friend class QuestionsEdit;
 
     void buildControls();
+    QLayout *buildQuestionColumn(QWidget *central);
+    QLayout *buildFindingsColumn(QWidget *central);
     void buildMenus();
     QWidget *buildQuestionBox();
     QWidget *buildClosingBox();

@@ -28,8 +28,26 @@ void EditorWindow::buildControls()
 {
     auto *central = new QWidget(this);
     auto *columns = new QHBoxLayout(central);
+    // Built from left to right: the order of creation is the order Tab goes.
+    columns->addLayout(buildQuestionColumn(central), 2);
+    // What is edited.
+    auto *middle = new QVBoxLayout;
+    middle->addWidget(buildQuestionBox());
+    middle->addWidget(buildClosingBox());
+    middle->addWidget(buildVerdictBox(), 1);
+    columns->addLayout(middle, 4);
+    columns->addLayout(buildFindingsColumn(central), 3);
+    setCentralWidget(central);
 
-    // The questions.
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("notice"));
+    m_notice->setAccessibleName(QStringLiteral("Сообщение"));
+    m_notice->setWordWrap(true);
+    statusBar()->addWidget(m_notice, 1);
+}
+
+QLayout *EditorWindow::buildQuestionColumn(QWidget *central)
+{
     auto *left = new QVBoxLayout;
     auto *listLabel = new QLabel(QStringLiteral("&Вопросы"), central);
     m_list = new QListView(central);
@@ -79,14 +97,12 @@ void EditorWindow::buildControls()
                QStringLiteral("Пройти тест в главном окне (F5)"), &EditorWindow::tryQuestionnaire);
     m_try->setEnabled(bool(m_take));
     left->addWidget(m_try);
+    return left;
+}
 
-    // What is edited.
-    auto *middle = new QVBoxLayout;
-    middle->addWidget(buildQuestionBox());
-    middle->addWidget(buildClosingBox());
-    middle->addWidget(buildVerdictBox(), 1);
-
-    // What the checker and the picture say.
+// What the checker and the picture say.
+QLayout *EditorWindow::buildFindingsColumn(QWidget *central)
+{
     auto *right = new QVBoxLayout;
     auto *pictureLabel = new QLabel(QStringLiteral("Кто какой вывод получит"), central);
     m_picture = new BandsPicture(central);
@@ -102,17 +118,7 @@ void EditorWindow::buildControls()
     right->addWidget(m_picture, 1);
     right->addWidget(findingsLabel);
     right->addWidget(m_findings, 1);
-
-    columns->addLayout(left, 2);
-    columns->addLayout(middle, 4);
-    columns->addLayout(right, 3);
-    setCentralWidget(central);
-
-    m_notice = new QLabel(this);
-    m_notice->setObjectName(QStringLiteral("notice"));
-    m_notice->setAccessibleName(QStringLiteral("Сообщение"));
-    m_notice->setWordWrap(true);
-    statusBar()->addWidget(m_notice, 1);
+    return right;
 }
 
 QWidget *EditorWindow::buildQuestionBox()

@@ -69,8 +69,11 @@ QuestionnaireDraft QuestionnaireDraft::newDraft()
     return d;
 }
 
-std::optional<QuestionnaireDraft>
-QuestionnaireDraft::fromRecords(const std::vector<TestRecord> &records, QString &why)
+namespace {
+
+// Where the result record stands, when the records are in the order the editor can keep: question
+// records, the result record, the verdict record, and nothing after it.
+std::optional<std::size_t> resultRecordIndex(const std::vector<TestRecord> &records, QString &why)
 {
     std::size_t result = 0;
     while (result < records.size() &&
@@ -95,9 +98,15 @@ QuestionnaireDraft::fromRecords(const std::vector<TestRecord> &records, QString 
         why = QStringLiteral("после записи вывода в файле есть ещё записи");
         return std::nullopt;
     }
+    return result;
+}
 
-    QuestionnaireDraft d;
-    for (std::size_t r = 0; r < result; ++r) {
+// The first `count` records as questions and the closing screen, each record's points going to
+// the question before it.
+bool takeQuestionRecords(QuestionnaireDraft &d, const std::vector<TestRecord> &records,
+                         std::size_t count, QString &why)
+{
+    for (std::size_t r = 0; r < count; ++r) {
         const TestRecord &rec = records[r];
         for (int f = 3; f <= 7; f += 2) {
             if (rec.field(f).isText()) {
@@ -105,7 +114,7 @@ QuestionnaireDraft::fromRecords(const std::vector<TestRecord> &records, QString 
                           .arg(r + 1)
                           .arg(f)
                           .arg(rec.field(f).text());
-                return std::nullopt;
+                return false;
             }
         }
         for (int k = 0; k < 3; ++k) {
@@ -115,7 +124,7 @@ QuestionnaireDraft::fromRecords(const std::vector<TestRecord> &records, QString 
             else
                 d.questions.back().answers[std::size_t(k)].points = points;
         }
-        if (r + 1 < result) {
+        if (r + 1 < count) {
             Question q;
             q.text = rec.field(1);
             for (int k = 0; k < 3; ++k)
@@ -129,22 +138,41 @@ QuestionnaireDraft::fromRecords(const std::vector<TestRecord> &records, QString 
             d.closing = c;
         }
     }
-    const TestRecord &res = records[result];
-    d.resultNote = res.field(2);
+    return true;
+}
+
+bool takeResultAndVerdicts(QuestionnaireDraft &d, const TestRecord &result,
+                           const TestRecord &verdict, QString &why)
+{
+    d.resultNote = result.field(2);
     for (int i = 0; i < 5; ++i) {
-        d.thresholds[std::size_t(i)] = res.field(3 + i);
+        d.thresholds[std::size_t(i)] = result.field(3 + i);
         if (d.thresholds[std::size_t(i)].isText()) {
             why = QStringLiteral("порог %1 (поле %2 записи результата) — не число: «%3»")
                       .arg(i + 1)
                       .arg(i + 3)
                       .arg(d.thresholds[std::size_t(i)].text());
-            return std::nullopt;
+            return false;
         }
     }
-    const TestRecord &ver = records[result + 1];
     for (int i = 0; i < 4; ++i)
-        d.verdicts[std::size_t(i)] = ver.field(2 + i);
-    d.verdictNotes = {ver.field(6), ver.field(7)};
+        d.verdicts[std::size_t(i)] = verdict.field(2 + i);
+    d.verdictNotes = {verdict.field(6), verdict.field(7)};
+    return true;
+}
+
+} // namespace
+
+std::optional<QuestionnaireDraft>
+QuestionnaireDraft::fromRecords(const std::vector<TestRecord> &records, QString &why)
+{
+    const std::optional<std::size_t> result = resultRecordIndex(records, why);
+    if (!result)
+        return std::nullopt;
+    QuestionnaireDraft d;
+    if (!takeQuestionRecords(d, records, *result, why) ||
+        !takeResultAndVerdicts(d, records[*result], records[*result + 1], why))
+        return std::nullopt;
 
     // Every text must be writable again exactly.
     for (const Row &row : d.rows()) {

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "../common/checker_program.h"
 #include "../common/fake_view.h"
 #include "../common/fixtures.h"
 
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextStream>
 
 #include <sys/stat.h>
 
@@ -713,9 +713,9 @@ void CheckerTest::commandLine()
         arg.replace(QStringLiteral("%1"), dir.path());
     out.replace(QStringLiteral("%1"), dir.path());
     err.replace(QStringLiteral("%1"), dir.path());
-    QString outText, errText;
-    QTextStream outStream(&outText), errStream(&errText);
-    QCOMPARE(runChecker(arguments, outStream, errStream), status);
+    const checker_program::Run done = checker_program::run(arguments);
+    const QString &outText = done.out, &errText = done.err;
+    QCOMPARE(done.status, status);
     if (out.isEmpty())
         QCOMPARE(outText, QString());
     else

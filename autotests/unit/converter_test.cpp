@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ormik-check --convert: a test rewritten in the program's encoding, and the author's file never
 // lost on the way.
+#include "../common/checker_program.h"
 #include "../common/fixtures.h"
 
 #include "checker.h"
@@ -11,9 +12,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextStream>
 
 #include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -55,14 +56,13 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
-int run(const QStringList &arguments, QString *out = nullptr)
+int run(const QStringList &arguments, QString *out = nullptr,
+        const std::function<void()> &inChild = {})
 {
-    QString outText, errText;
-    QTextStream o(&outText), e(&errText);
-    const int status = runChecker(arguments, o, e);
+    const checker_program::Run done = checker_program::run(arguments, inChild);
     if (out)
-        *out = outText + errText;
-    return status;
+        *out = done.out + done.err;
+    return done.status;
 }
 
 // Root writes into any folder whatever its mode says. Lowering the thread's effective
@@ -262,7 +262,10 @@ void ConverterTest::leavesTheFileInAReadOnlyFolder()
             probe.remove();
             QSKIP("this file system lets a read-only folder take new files");
         }
-        status = run({QStringLiteral("--convert"), path}, &out);
+        // Root's child gets every capability back at exec from the bounding set: take it from
+        // there too.
+        status = run({QStringLiteral("--convert"), path}, &out,
+                     [] { ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0); });
     }
     QCOMPARE(status, kExitFailure);
     QVERIFY2(out.contains(QStringLiteral("файл не изменён")), qPrintable(out));

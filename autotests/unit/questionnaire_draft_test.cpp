@@ -7,6 +7,7 @@
 #include "checker.h"
 #include "cp1251.h"
 #include "draft_file.h"
+#include "input_channel.h"
 #include "questionnaire_draft.h"
 #include "save_place.h"
 #include "score_spread.h"
@@ -19,6 +20,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace ormik;
@@ -79,6 +81,8 @@ private slots:
     void refusedFiles_data();
     void refusedFiles();
     void utf8WithoutBomIsReadOnlyWhenAsked();
+    void openFailureIsWordedAsInTheProgram_data();
+    void openFailureIsWordedAsInTheProgram();
     void textRules_data();
     void textRules();
     void typedNumbers_data();
@@ -248,6 +252,36 @@ void QuestionnaireDraftTest::utf8WithoutBomIsReadOnlyWhenAsked()
     QCOMPARE(asked.draft->verdicts[0].text(), QStringLiteral("мало"));
     // Saved, it is Windows-1251: the bytes the program reads without asking.
     QCOMPARE(asked.draft->toBytes().value(), fixtures::cp1251(QString::fromUtf8(file)));
+}
+
+void QuestionnaireDraftTest::openFailureIsWordedAsInTheProgram_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing file") << "gone.tst"
+                                  << "нет такого файла";
+    QTest::newRow("folder") << "folder.tst"
+                            << "это папка, а не файл теста";
+    QTest::newRow("FIFO, without blocking") << "fifo.tst"
+                                            << "это не обычный файл";
+}
+
+void QuestionnaireDraftTest::openFailureIsWordedAsInTheProgram()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.tst")));
+    QCOMPARE(
+        ::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo.tst"))).constData(), 0600), 0);
+    const QString path = dir.filePath(entry);
+    const OpenedDraft opened = openDraft(path);
+    QVERIFY(!opened.draft);
+    QCOMPARE(opened.error, reason);
+    // The main window says the same of the same file.
+    InputChannel channel;
+    QCOMPARE(openErrorText(channel.open(path)), reason);
 }
 
 void QuestionnaireDraftTest::textRules_data()

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// ormik-check run as its users run it: the command line is the executable's own code, so the
+// tests start the built program and read what it printed.
+
+#include <QProcess>
+#include <QStringList>
+
+#include <functional>
+
+namespace checker_program {
+
+struct Run {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// `inChild` runs in the child between fork and exec, to take a capability away, say.
+inline Run run(const QStringList &arguments, const std::function<void()> &inChild = {})
+{
+    QProcess process;
+    process.setProgram(QStringLiteral(ORMIK_CHECK));
+    process.setArguments(arguments);
+    if (inChild)
+        process.setChildProcessModifier(inChild);
+    process.start();
+    Run result;
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
+        return result;
+    result.status = process.exitCode();
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+} // namespace checker_program
