@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QThreadPool>
@@ -44,6 +45,9 @@ const auto kBandsOrder = QStringLiteral("Границы выводов долж�
 const auto kBandMissing = QStringLiteral("Граница %1 не задана: впишите число.");
 const auto kRemoved = QStringLiteral("Вопрос %1 удалён. Вернуть его: Ctrl+Z (Правка → Отменить).");
 constexpr int kCheckDelayMs = 300; // typing never waits for the checker
+constexpr QSize kComfortable(1040, 700);
+// A frame's title bar and borders before the window manager has told their size.
+constexpr QSize kFrameGuess(12, 36);
 const auto kInvalidStyle = QStringLiteral("background: rgb(255, 215, 215);");
 
 QString forEditing(const FieldValue &v)
@@ -212,7 +216,7 @@ EditorWindow::EditorWindow(std::function<QString(const QString &)> takeQuestionn
     connect(m_undo, &QUndoStack::cleanChanged, this, &EditorWindow::updateTitle);
     buildControls();
     buildMenus();
-    resize(1040, 700);
+    resize(kComfortable);
     showDraft(m_draft);
     startCheck();
     updateTitle();
@@ -941,6 +945,64 @@ bool EditorWindow::maybeSave()
     default:
         return false;
     }
+}
+
+void EditorWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_placed) {
+        m_placed = true;
+        placeOnScreen();
+    }
+}
+
+void EditorWindow::placeOnScreen()
+{
+    const QWidget *main = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QStringLiteral("Form1") && w->isVisible())
+            main = w;
+    }
+    QScreen *screen = main ? main->screen() : this->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    QSize frame = frameGeometry().size() - geometry().size();
+    if (frame.isEmpty())
+        frame = kFrameGuess;
+    const QSize room = area.size() - frame;
+    QSize size = kComfortable.boundedTo(room).expandedTo(minimumSizeHint().boundedTo(room));
+
+    // The main window's tool buttons stand in its top part; the editor keeps clear of them.
+    QRect strip;
+    if (main) {
+        for (const QWidget *b : main->findChildren<QWidget *>()) {
+            if (b->objectName().startsWith(QStringLiteral("Command")) &&
+                b->objectName() != QStringLiteral("Command8"))
+                strip |= QRect(b->mapToGlobal(QPoint(0, 0)), b->size());
+        }
+    }
+    const QRect mainFrame = main ? main->frameGeometry() : QRect();
+    QPoint at = area.topLeft() + QPoint((area.width() - size.width() - frame.width()) / 2,
+                                        (area.height() - size.height() - frame.height()) / 2);
+    if (main) {
+        const int full = size.width() + frame.width();
+        if (area.right() - mainFrame.right() >= full) {
+            at = {mainFrame.right() + 1, area.top()}; // beside it, on the right
+        } else if (mainFrame.left() - area.left() >= full) {
+            at = {mainFrame.left() - full, area.top()}; // or on the left
+        } else if (!strip.isEmpty()) {
+            // Below the strip, as tall as the rest of the screen allows.
+            const int top = strip.bottom() + 1;
+            const int tall = area.bottom() + 1 - top - frame.height();
+            if (tall >= std::min(size.height(), minimumSizeHint().height())) {
+                size.setHeight(std::min(size.height(), tall));
+                at = {area.left() + (area.width() - full) / 2, top};
+            }
+        }
+    }
+    resize(size);
+    move(at);
 }
 
 void EditorWindow::closeEvent(QCloseEvent *event)

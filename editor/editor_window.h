@@ -90,6 +90,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -130,6 +131,9 @@ private:
     void updateTitle();
     void goTo(const DraftPlace &place);
     bool maybeSave();
+    // The first size and place: within the screen's available area, clear of the main window's
+    // tool strip where the screen allows.
+    void placeOnScreen();
 
     // Input handling shared by the text and number fields.
     QString takeText(QLineEdit *edit);
@@ -166,6 +170,7 @@ private:
     std::vector<FieldRef> m_seen;
     CheckOutcome m_lastCheck;
     const QObject *m_noticeSource = nullptr;
+    bool m_placed = false;
     std::unique_ptr<QTemporaryDir> m_tempDir;
 
     QListView *m_list = nullptr;

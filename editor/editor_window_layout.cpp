@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QUndoStack>
@@ -30,12 +31,20 @@ void EditorWindow::buildControls()
     auto *columns = new QHBoxLayout(central);
     // Built from left to right: the order of creation is the order Tab goes.
     columns->addLayout(buildQuestionColumn(central), 2);
-    // What is edited.
-    auto *middle = new QVBoxLayout;
+    // What is edited. On a small screen this column scrolls rather than widen the window past
+    // the screen's edge or cut its lower part off.
+    auto *scroll = new QScrollArea(central);
+    scroll->setObjectName(QStringLiteral("editedColumn"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *edited = new QWidget(scroll);
+    auto *middle = new QVBoxLayout(edited);
+    middle->setContentsMargins(0, 0, 0, 0);
     middle->addWidget(buildQuestionBox());
     middle->addWidget(buildClosingBox());
     middle->addWidget(buildVerdictBox(), 1);
-    columns->addLayout(middle, 4);
+    scroll->setWidget(edited);
+    columns->addWidget(scroll, 4);
     columns->addLayout(buildFindingsColumn(central), 3);
     setCentralWidget(central);
 

@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -143,6 +144,7 @@ private slots:
     void tryingAnUnsavedTestUsesACopy();
     void aFailedSaveSaysSo();
     void toolButtonsOfTheMainWindow();
+    void theWindowFitsAndLeavesTheToolStrip();
     void tryingASavedThenChangedTest_data();
     void tryingASavedThenChangedTest();
 
@@ -739,6 +741,35 @@ void EditorWindowTest::toolButtonsOfTheMainWindow()
     answerNextMessageBox(QStringLiteral("Не сохранять"));
     QVERIFY(form->close());
     QVERIFY(!form->editorWindow() || !form->editorWindow()->isVisible());
+}
+
+// On a screen smaller than its comfortable size (the offscreen screen is 800×600) the editor
+// opens inside the available area and leaves the main window's tool buttons uncovered.
+void EditorWindowTest::theWindowFitsAndLeavesTheToolStrip()
+{
+    auto form = std::make_unique<MainWindow>();
+    QVERIFY(form->Form_Load());
+    form->show();
+    QTest::mouseClick(child<QPushButton>(form.get(), "Command5"), Qt::LeftButton);
+    EditorWindow *editor = form->editorWindow();
+    QVERIFY(editor && editor->isVisible());
+    const QRect area = editor->screen()->availableGeometry();
+    QVERIFY2(area.contains(editor->frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2 %3×%4")
+                            .arg(editor->frameGeometry().x())
+                            .arg(editor->frameGeometry().y())
+                            .arg(editor->frameGeometry().width())
+                            .arg(editor->frameGeometry().height())));
+    for (const char *name : {"Command2", "Command5", "Command6", "Command7"}) {
+        auto *button = child<QPushButton>(form.get(), name);
+        const QRect at(button->mapToGlobal(QPoint(0, 0)), button->size());
+        QVERIFY2(!editor->frameGeometry().intersects(at), name);
+    }
+    // Nothing is cut: what does not fit scrolls.
+    QVERIFY(editor->minimumSizeHint().width() <= area.width());
+    QVERIFY(editor->minimumSizeHint().height() <= area.height());
+    answerNextMessageBox(QStringLiteral("Не сохранять"));
+    QVERIFY(form->close());
 }
 
 void EditorWindowTest::tryingASavedThenChangedTest_data()
