@@ -48,6 +48,7 @@ constexpr int kCheckDelayMs = 300; // typing never waits for the checker
 constexpr QSize kComfortable(1040, 700);
 // A frame's title bar and borders before the window manager has told their size.
 constexpr QSize kFrameGuess(12, 36);
+constexpr QPoint kFrameGuessTopLeft(6, 30);
 const auto kInvalidStyle = QStringLiteral("background: rgb(255, 215, 215);");
 
 QString forEditing(const FieldValue &v)
@@ -956,6 +957,16 @@ void EditorWindow::showEvent(QShowEvent *event)
     }
 }
 
+void EditorWindow::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    // Before it is mapped no one knows the frame's size, and the first place was a guess.
+    if (m_placed && !m_framed && frameGeometry().size() != geometry().size()) {
+        m_framed = true;
+        placeOnScreen();
+    }
+}
+
 void EditorWindow::placeOnScreen()
 {
     const QWidget *main = nullptr;
@@ -968,7 +979,9 @@ void EditorWindow::placeOnScreen()
         return;
     const QRect area = screen->availableGeometry();
     QSize frame = frameGeometry().size() - geometry().size();
-    if (frame.isEmpty())
+    // Unframed yet, a window is placed by its client area: the guessed frame goes around it.
+    const bool guessed = frame.isEmpty();
+    if (guessed)
         frame = kFrameGuess;
     const QSize room = area.size() - frame;
     QSize size = kComfortable.boundedTo(room).expandedTo(minimumSizeHint().boundedTo(room));
@@ -1002,7 +1015,7 @@ void EditorWindow::placeOnScreen()
         }
     }
     resize(size);
-    move(at);
+    move(guessed ? at + kFrameGuessTopLeft : at);
 }
 
 void EditorWindow::closeEvent(QCloseEvent *event)

@@ -91,6 +91,7 @@ public slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -171,6 +172,7 @@ private:
     CheckOutcome m_lastCheck;
     const QObject *m_noticeSource = nullptr;
     bool m_placed = false;
+    bool m_framed = false; // placed again once the window manager's frame is known
     std::unique_ptr<QTemporaryDir> m_tempDir;
 
     QListView *m_list = nullptr;
