@@ -178,10 +178,11 @@ QString formatPoints(const QString &fileName, const Report &report)
         }
         const bool closing = q.answers[0].simplified() == q.answers[1].simplified() &&
                              q.answers[0].simplified() == q.answers[2].simplified();
-        out += closing ? QStringLiteral("       закрывающий экран: ответ на него не засчитывается "
-                                        "(за ним нет записи-вопроса)\n")
-                       : QStringLiteral("       ответы на этот вопрос не получают баллов: за ним "
-                                        "нет записи-вопроса; нужна закрывающая запись\n");
+        out += closing
+                   ? QStringLiteral("       экран окончания теста: ответ на него не засчитывается "
+                                    "(за ним нет записи-вопроса)\n")
+                   : QStringLiteral("       ответы на этот вопрос не получают баллов: за ним "
+                                    "нет записи-вопроса; нужна закрывающая запись\n");
     }
     if (questions.empty())
         out += QStringLiteral("  записей-вопросов нет\n");

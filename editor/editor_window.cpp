@@ -5,6 +5,7 @@
 #include "checker.h"
 #include "draft_edit.h"
 #include "draft_file.h"
+#include "guide_place.h"
 #include "question_list_model.h"
 #include "save_place.h"
 #include "score_spread.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -29,6 +31,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QUndoStack>
+#include <QUrl>
 
 namespace ormik::editor {
 
@@ -803,6 +806,20 @@ void EditorWindow::moveQuestionDown()
     if (m_current + 1 >= int(m_draft.questions.size()))
         return;
     m_undo->push(new QuestionsEdit(this, QuestionsEdit::Kind::Swap, m_current, {}, m_current + 1));
+}
+
+void EditorWindow::showGuide()
+{
+    const QString path = authorGuidePath(QCoreApplication::applicationDirPath());
+    if (QFileInfo::exists(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+        notify(
+            QStringLiteral("Руководство автора открыто: %1").arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    QMessageBox::information(
+        this, kTitle,
+        QStringLiteral("Руководство автора не удалось открыть. Оно лежит в файле\n%1")
+            .arg(QDir::toNativeSeparators(path)));
 }
 
 void EditorWindow::newFile()

@@ -87,6 +87,7 @@ public slots:
     void removeQuestion();
     void moveQuestionUp();
     void moveQuestionDown();
+    void showGuide(); // F1, «Справка»
 
 protected:
     void closeEvent(QCloseEvent *event) override;

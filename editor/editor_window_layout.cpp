@@ -192,7 +192,8 @@ QWidget *EditorWindow::buildClosingBox()
     for (int k = 0; k < 3; ++k) {
         auto *caption = new QLineEdit(box);
         caption->setObjectName(QStringLiteral("closingCaption%1").arg(k + 1));
-        caption->setAccessibleName(QStringLiteral("Надпись %1 на экране окончания").arg(k + 1));
+        caption->setAccessibleName(
+            QStringLiteral("Надпись %1 на экране окончания теста").arg(k + 1));
         caption->setValidator(new TextValidator([this](const QString &m) { notify(m); }, caption));
         connect(caption, &QLineEdit::textEdited, this, [this, k] { closingEdited(k + 1); });
         captions->addWidget(caption);
@@ -310,6 +311,11 @@ void EditorWindow::buildMenus()
            &EditorWindow::moveQuestionUp);
     action(edit, QStringLiteral("Вопрос н&иже"), QKeySequence(Qt::ALT | Qt::Key_Down),
            &EditorWindow::moveQuestionDown);
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&Справка"));
+    action(help, QStringLiteral("&Руководство автора"), QKeySequence::HelpContents,
+           &EditorWindow::showGuide)
+        ->setObjectName(QStringLiteral("authorGuide"));
     // Line edits and text boxes would take Ctrl+Z for their own undo, which knows nothing of
     // the draft: only the window's undo is offered.
     for (QLineEdit *e : findChildren<QLineEdit *>()) {

@@ -7,6 +7,7 @@
 #include "checker.h"
 #include "cp1251.h"
 #include "draft_file.h"
+#include "guide_place.h"
 #include "input_channel.h"
 #include "questionnaire_draft.h"
 #include "save_place.h"
@@ -94,6 +95,7 @@ private slots:
     void spreadOfALongTest_data();
     void spreadOfALongTest();
     void fieldsByReference();
+    void theGuideFromTheBuildOrTheInstallation();
     void saveStartsInAWritableFolder_data();
     void saveStartsInAWritableFolder();
     void saveReplacesTheFile();
@@ -488,6 +490,19 @@ void QuestionnaireDraftTest::fieldsByReference()
     QVERIFY(!d.setField({Kind::ClosingText, -1, 0}, textValue("нет экрана")));
     d.closing = before.closing;
     QVERIFY(d == before);
+}
+
+// Run from its build folder (as this test is), the program shows the guide of its source tree,
+// which exists; installed, the packaged one, never a copy the build happens to have.
+void QuestionnaireDraftTest::theGuideFromTheBuildOrTheInstallation()
+{
+    const QString fromBuild = authorGuidePath(QCoreApplication::applicationDirPath());
+    QVERIFY2(QFileInfo::exists(fromBuild), qPrintable(fromBuild));
+    QVERIFY(fromBuild.endsWith(QStringLiteral("docs/author_guide.ru.md")));
+    const QString installed = authorGuidePath(QStringLiteral("/usr/bin"));
+    QVERIFY2(installed.endsWith(QStringLiteral("/share/doc/ormik/author_guide.ru.md")),
+             qPrintable(installed));
+    QVERIFY(installed != fromBuild);
 }
 
 void QuestionnaireDraftTest::saveStartsInAWritableFolder_data()
