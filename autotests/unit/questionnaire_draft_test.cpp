@@ -96,6 +96,7 @@ private slots:
     void spreadOfALongTest();
     void fieldsByReference();
     void theGuideFromTheBuildOrTheInstallation();
+    void aFileTooLargeIsRefused();
     void saveStartsInAWritableFolder_data();
     void saveStartsInAWritableFolder();
     void saveReplacesTheFile();
@@ -494,6 +495,24 @@ void QuestionnaireDraftTest::fieldsByReference()
 
 // Run from its build folder (as this test is), the program shows the guide of its source tree,
 // which exists; installed, the packaged one, never a copy the build happens to have.
+// A valid test followed by a terabyte hole is refused with the bound, not read into memory.
+void QuestionnaireDraftTest::aFileTooLargeIsRefused()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("hole.tst"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(draftWithPoints({{"0", "1", "2"}}).toBytes().value());
+    QVERIFY(file.resize(qint64(1) << 40));
+    file.close();
+    const OpenedDraft opened = openDraft(path);
+    QVERIFY(!opened.draft);
+    QVERIFY2(opened.error.contains(QStringLiteral("до 16 МиБ")), qPrintable(opened.error));
+    // At the bound it opens.
+    QVERIFY(QFile::resize(path, kMaxDraftBytes));
+    QVERIFY(!openDraft(path).error.contains(QStringLiteral("слишком велик")));
+}
+
 void QuestionnaireDraftTest::theGuideFromTheBuildOrTheInstallation()
 {
     const QString fromBuild = authorGuidePath(QCoreApplication::applicationDirPath());
