@@ -154,6 +154,21 @@ bool isAboutEmptyText(const DraftPlace &place, const QuestionnaireDraft &draft, 
     return draft.field(field).text().trimmed().isEmpty();
 }
 
+// Qt looks for a word boundary to the end of a word for every line it wraps, which for a word
+// of a mebibyte takes minutes: a text with such a word wraps anywhere instead.
+void showText(QPlainTextEdit *box, const QString &text)
+{
+    constexpr qsizetype kLongestWord = 2000;
+    qsizetype run = 0, longest = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    box->setWordWrapMode(longest > kLongestWord ? QTextOption::WrapAnywhere
+                                                : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    box->setPlainText(text);
+}
+
 } // namespace
 
 CheckOutcome checkDraft(const QuestionnaireDraft &draft)
@@ -311,7 +326,7 @@ void EditorWindow::fillControl(const FieldRef &ref)
         line->setStyleSheet(QString());
         line->setToolTip(QString());
     } else if (auto *box = qobject_cast<QPlainTextEdit *>(w); box && box->toPlainText() != text) {
-        box->setPlainText(text);
+        showText(box, text);
         box->moveCursor(QTextCursor::End);
     }
     m_showing = was;
@@ -403,7 +418,7 @@ void EditorWindow::showDraft(const QuestionnaireDraft &draft)
     m_showing = true;
     for (std::size_t v = 0; v < 4; ++v) {
         if (m_verdicts[v]->toPlainText() != forEditing(m_draft.verdicts[v]))
-            m_verdicts[v]->setPlainText(forEditing(m_draft.verdicts[v]));
+            showText(m_verdicts[v], forEditing(m_draft.verdicts[v]));
     }
     m_showing = false;
     selectQuestion(0);
@@ -483,7 +498,7 @@ void EditorWindow::showQuestion()
         has ? QStringLiteral("Вопрос %1 из %2").arg(m_current + 1).arg(m_draft.questions.size())
             : QStringLiteral("Вопросов нет: добавьте первый"));
     if (m_questionText->toPlainText() != forEditing(q.text))
-        m_questionText->setPlainText(forEditing(q.text));
+        showText(m_questionText, forEditing(q.text));
     for (std::size_t k = 0; k < 3; ++k) {
         m_answers[k]->setText(forEditing(q.answers[k].text));
         m_points[k]->setText(q.answers[k].points.text());
@@ -517,24 +532,10 @@ void EditorWindow::startCheck()
     m_checkWanted = false;
     const int generation = ++m_checkGeneration;
     QPointer<EditorWindow> window(this);
-    // The worker gets the file's bytes and reads its own draft from them: the fields of a draft
-    // share their read buffers with a count that only one thread may touch. The author goes on
-    // typing meanwhile.
-    std::optional<QByteArray> bytes = m_draft.toBytes();
-    std::vector<AnswerPoints> points;
-    if (!bytes)
-        points = answerPoints(m_draft);
-    QThreadPool::globalInstance()->start([bytes = std::move(bytes), points = std::move(points),
-                                          thresholds = m_draft.numericThresholds(), window,
-                                          generation] {
-        CheckOutcome outcome;
-        if (bytes) {
-            if (const OpenedDraft read = readDraft(*bytes); read.draft)
-                outcome = checkDraft(*read.draft);
-        } else {
-            outcome.spread = scoreSpread(points, thresholds);
-            outcome.thresholds = thresholds;
-        }
+    // The worker has a copy of its own (a field's text is an implicitly shared QString, which
+    // threads may share), writes and checks it there: the author goes on typing meanwhile.
+    QThreadPool::globalInstance()->start([draft = m_draft, window, generation] {
+        CheckOutcome outcome = checkDraft(draft);
         QMetaObject::invokeMethod(
             qApp,
             [window, generation, outcome = std::move(outcome)] {
