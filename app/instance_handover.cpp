@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -24,9 +25,12 @@ namespace ormik {
 
 namespace {
 
-// Each way, one message: a 4-byte big-endian length, then that many bytes of UTF-8. The path
-// goes one way; the answer (empty: opened, else why not) comes back.
+// Each way, one message: a 4-byte big-endian length, then that many bytes. The request goes one
+// way (its kind, then the path as the system's bytes); the answer (empty: done, else why not, in
+// UTF-8) comes back.
 constexpr int kHeaderBytes = 4;
+constexpr int kKindBytes = 1;
+constexpr int kMaxRequestBytes = kKindBytes + InstanceHandover::kMaxPathBytes;
 constexpr int kMaxReasonBytes = 1024;
 constexpr int kConnectTimeoutMs = 1000;
 constexpr int kAnswerTimeoutMs = 5000;
@@ -38,13 +42,25 @@ QByteArray frame(const QByteArray &payload)
     return bytes + payload;
 }
 
-// The length of the message whose header starts `buffer`, or -1 before a whole header is there.
-qint64 framedLength(const QByteArray &buffer)
-{
-    if (buffer.size() < kHeaderBytes)
-        return -1;
-    return qint64(qFromBigEndian<quint32>(buffer.constData()));
-}
+// A message coming in, bounded: it is complete once whole, or as soon as its header names a
+// length past the bound (it is then refused unread, not waited for).
+struct Inbox {
+    qint64 limit;
+    QByteArray bytes;
+
+    qint64 length() const
+    {
+        return bytes.size() < kHeaderBytes ? -1
+                                           : qint64(qFromBigEndian<quint32>(bytes.constData()));
+    }
+    bool tooLong() const { return length() > limit; }
+    bool complete() const
+    {
+        const qint64 n = length();
+        return n >= 0 && (n > limit || bytes.size() >= kHeaderBytes + n);
+    }
+    QByteArray payload() const { return bytes.mid(kHeaderBytes, length()); }
+};
 
 // Whether the process at the other end of a connected local socket runs as this user.
 bool peerIsThisUser(int descriptor)
@@ -57,16 +73,66 @@ bool peerIsThisUser(int descriptor)
     return credentials.uid == geteuid();
 }
 
-bool socketAddress(const QString &path, sockaddr_un &address)
-{
-    const QByteArray native = QFile::encodeName(path);
-    address = {};
-    address.sun_family = AF_UNIX;
-    if (native.isEmpty() || std::size_t(native.size()) >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, native.constData(), std::size_t(native.size()));
-    return true;
-}
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+    void reset(int fd)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd;
+};
+
+// Where to bind or connect. A socket's address holds a path of at most 107 bytes; a runtime folder
+// deeper than that is reached through this process's descriptor of it, as
+// /proc/self/fd/N/ormik.socket: the same socket in the same folder of the user's, under a name
+// short enough. The descriptor lives as long as the address.
+class SocketAddress {
+public:
+    explicit SocketAddress(const QString &path) : m_native(QFile::encodeName(path))
+    {
+        m_address.sun_family = AF_UNIX;
+        if (m_native.isEmpty() || !m_native.startsWith('/'))
+            return;
+        QByteArray reachable = m_native;
+        if (std::size_t(reachable.size()) >= sizeof m_address.sun_path) {
+            const qsizetype slash = m_native.lastIndexOf('/');
+            const QByteArray folder = slash == 0 ? QByteArray("/") : m_native.left(slash);
+            m_folder.reset(::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (m_folder.get() < 0)
+                return;
+            reachable = "/proc/self/fd/" + QByteArray::number(m_folder.get()) + m_native.mid(slash);
+            if (std::size_t(reachable.size()) >= sizeof m_address.sun_path)
+                return;
+        }
+        std::memcpy(m_address.sun_path, reachable.constData(), std::size_t(reachable.size()));
+        m_valid = true;
+    }
+    bool isValid() const { return m_valid; }
+    const sockaddr *get() const { return reinterpret_cast<const sockaddr *>(&m_address); }
+    socklen_t size() const { return sizeof m_address; }
+    // The socket's own path, for what takes any length (chmod, unlink, lstat).
+    const char *native() const { return m_native.constData(); }
+
+private:
+    QByteArray m_native;
+    Descriptor m_folder;
+    sockaddr_un m_address{};
+    bool m_valid = false;
+};
 
 // Waits until `descriptor` is ready for `events` or the deadline passes.
 bool waitFor(int descriptor, short events, const QDeadlineTimer &deadline)
@@ -81,28 +147,106 @@ bool waitFor(int descriptor, short events, const QDeadlineTimer &deadline)
     }
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
+enum class Exchange {
+    Done,
+    Waiting, // the socket would block past the deadline; with a deadline already passed: come
+             // back when it is ready
+    Failed,  // closed, or an error
 };
 
+// Every transfer of the hand-over, both ends and both ways, on a non-blocking socket: `io` sends
+// or reads once (its result as send() or read() gives it) until `complete()`; when the socket
+// would block it waits for `events` while the deadline allows.
+template <typename Io, typename Complete>
+Exchange exchange(int descriptor, short events, const QDeadlineTimer &deadline, Io io,
+                  Complete complete)
+{
+    while (!complete()) {
+        const ssize_t count = io();
+        if (count > 0)
+            continue;
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!deadline.hasExpired() && waitFor(descriptor, events, deadline))
+                continue;
+            return Exchange::Waiting;
+        }
+        return Exchange::Failed;
+    }
+    return Exchange::Done;
+}
+
+Exchange sendAll(int descriptor, const QByteArray &message, const QDeadlineTimer &deadline)
+{
+    qsizetype sent = 0;
+    return exchange(
+        descriptor, POLLOUT, deadline,
+        [&] {
+            const ssize_t count = ::send(descriptor, message.constData() + sent,
+                                         std::size_t(message.size() - sent), MSG_NOSIGNAL);
+            if (count > 0)
+                sent += count;
+            return count;
+        },
+        [&] { return sent == message.size(); });
+}
+
+Exchange receive(int descriptor, Inbox &inbox, const QDeadlineTimer &deadline)
+{
+    return exchange(
+        descriptor, POLLIN, deadline,
+        [&] {
+            char chunk[1024];
+            const ssize_t count = ::read(descriptor, chunk, sizeof chunk);
+            if (count > 0)
+                inbox.bytes.append(chunk, count);
+            return count;
+        },
+        [&] { return inbox.complete(); });
+}
+
+// This copy holds the lock, so whatever is at the socket's path is left by a copy that is gone,
+// or put there: a socket, a file, a folder. It goes without following links.
+void clearSocketPlace(const char *path)
+{
+    struct stat info;
+    if (::lstat(path, &info) != 0)
+        return;
+    if (!S_ISDIR(info.st_mode)) {
+        ::unlink(path);
+        return;
+    }
+    if (::rmdir(path) != 0)
+        QDir(QFile::decodeName(path)).removeRecursively(); // removes links, never follows them
+}
+
 } // namespace
+
+QByteArray InstanceHandover::Request::payload() const
+{
+    return char(kind) + path;
+}
+
+std::optional<InstanceHandover::Request>
+InstanceHandover::Request::fromPayload(const QByteArray &payload)
+{
+    if (payload.isEmpty() || payload.size() > kMaxRequestBytes)
+        return std::nullopt;
+    Request request;
+    request.kind = Kind(payload.front());
+    request.path = payload.mid(kKindBytes);
+    if (request.kind != Kind::TakeTest && request.kind != Kind::Edit)
+        return std::nullopt;
+    if (request.kind == Kind::TakeTest && request.path.isEmpty())
+        return std::nullopt;
+    return request;
+}
 
 // One connection being read. Its notifier and timer may be dropped from their own signals, so
 // they go by deleteLater().
 struct InstanceHandover::Caller {
-    QByteArray received;
+    Inbox inbox{kMaxRequestBytes, {}};
     QSocketNotifier *notifier;
     QTimer *timeout;
     explicit Caller(int descriptor)
@@ -120,8 +264,8 @@ struct InstanceHandover::Caller {
     Caller &operator=(const Caller &) = delete;
 };
 
-InstanceHandover::InstanceHandover(Opener opener, QObject *parent)
-    : QObject(parent), m_opener(std::move(opener))
+InstanceHandover::InstanceHandover(Handler handler, QObject *parent, int readTimeoutMs)
+    : QObject(parent), m_handler(std::move(handler)), m_readTimeoutMs(readTimeoutMs)
 {
 }
 
@@ -149,30 +293,32 @@ QString InstanceHandover::defaultSocketPath()
 
 bool InstanceHandover::listen(const QString &socketPath)
 {
-    sockaddr_un address;
-    if (m_listener >= 0 || !socketAddress(socketPath, address))
+    const SocketAddress address(socketPath);
+    if (m_listener >= 0 || !address.isValid())
         return false;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
+    Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (fd.get() < 0)
         return false;
-    const auto bindTo = [&] {
-        return ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
-    };
-    // This copy holds the lock, so a socket at the path belongs to a copy that is gone.
-    if (!bindTo() && !(errno == EADDRINUSE && ::unlink(address.sun_path) == 0 && bindTo())) {
-        ::close(fd);
-        return false;
+    const auto bindTo = [&] { return ::bind(fd.get(), address.get(), address.size()) == 0; };
+    if (!bindTo()) {
+        if (errno != EADDRINUSE)
+            return false;
+        clearSocketPlace(address.native());
+        if (!bindTo())
+            return false;
     }
     // The folder already keeps others out; the socket does too.
-    if (::chmod(address.sun_path, S_IRUSR | S_IWUSR) != 0 || ::listen(fd, 8) != 0) {
-        ::close(fd);
-        ::unlink(address.sun_path);
+    if (::chmod(address.native(), S_IRUSR | S_IWUSR) != 0 || ::listen(fd.get(), 8) != 0) {
+        ::unlink(address.native());
         return false;
     }
-    m_listener = fd;
+    m_listener = fd.release();
     m_path = socketPath;
-    m_notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    m_notifier = std::make_unique<QSocketNotifier>(m_listener, QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &InstanceHandover::acceptCallers);
+    m_pause = std::make_unique<QTimer>();
+    m_pause->setSingleShot(true);
+    connect(m_pause.get(), &QTimer::timeout, this, [this] { m_notifier->setEnabled(true); });
     return true;
 }
 
@@ -180,8 +326,18 @@ void InstanceHandover::acceptCallers()
 {
     for (;;) {
         const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0)
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            // With no descriptor to spare the caller stays queued, and the listener would be
+            // ready again at once: it rests a moment instead of spinning, and serves the queue
+            // when descriptors are free again.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                m_notifier->setEnabled(false);
+                m_pause->start(kNoDescriptorPauseMs);
+            }
             return;
+        }
         if (!peerIsThisUser(fd)) {
             ::close(fd);
             continue;
@@ -191,7 +347,7 @@ void InstanceHandover::acceptCallers()
         // A caller that sends too slowly, or never, is dropped rather than kept for ever.
         caller->timeout->setSingleShot(true);
         connect(caller->timeout, &QTimer::timeout, this, [this, fd] { drop(fd); });
-        caller->timeout->start(kReadTimeoutMs);
+        caller->timeout->start(m_readTimeoutMs);
         m_callers[fd] = std::move(caller);
     }
 }
@@ -201,44 +357,43 @@ void InstanceHandover::readFrom(int descriptor)
     const auto found = m_callers.find(descriptor);
     if (found == m_callers.end())
         return;
-    QByteArray &received = found->second->received;
-    char chunk[1024];
-    for (;;) {
-        const ssize_t count = ::read(descriptor, chunk, sizeof chunk);
-        if (count > 0) {
-            received.append(chunk, count);
-            if (received.size() > kHeaderBytes + kMaxPathBytes)
-                break;
-            continue;
-        }
-        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            break;
-        if (count < 0 && errno == EINTR)
-            continue;
+    Inbox &inbox = found->second->inbox;
+    switch (receive(descriptor, inbox, QDeadlineTimer(0))) {
+    case Exchange::Waiting:
+        return; // the rest comes later, or the timeout drops the caller
+    case Exchange::Failed:
         return drop(descriptor); // gone before its message was whole
+    case Exchange::Done:
+        break;
     }
-    const qint64 length = framedLength(received);
-    if (length < 0)
-        return;
-    if (length == 0 || length > kMaxPathBytes)
+    const std::optional<Request> request =
+        inbox.tooLong() ? std::nullopt : Request::fromPayload(inbox.payload());
+    if (!request)
         return drop(descriptor);
-    if (received.size() < kHeaderBytes + length)
-        return;
 
-    const QString path = QString::fromUtf8(received.mid(kHeaderBytes, length));
-    QString reason;
-    if (!QDir::isAbsolutePath(path))
-        reason = QStringLiteral("путь к файлу должен быть полным");
-    else
-        reason = m_opener ? m_opener(path) : QStringLiteral("не удаётся открыть файл");
-    // The opener may have run an event loop; the caller may be gone by now.
-    if (m_callers.find(descriptor) == m_callers.end())
-        return;
     // A short answer to a socket that has just written to us fits its buffer; a caller that
     // reads nothing loses it.
-    const QByteArray answer = frame(reason.toUtf8().left(kMaxReasonBytes));
-    [[maybe_unused]] const ssize_t written =
-        ::send(descriptor, answer.constData(), std::size_t(answer.size()), MSG_NOSIGNAL);
+    const auto answer = [descriptor](const QString &reason) {
+        sendAll(descriptor, frame(reason.toUtf8().left(kMaxReasonBytes)), QDeadlineTimer(0));
+    };
+    if (request->kind == Request::Kind::Edit) {
+        // The editor tells of a file it cannot open in its own window, perhaps in a message box
+        // that waits for the user: the caller has its answer before that.
+        answer(QString());
+        drop(descriptor);
+        if (m_handler)
+            m_handler(*request);
+        return;
+    }
+    QString reason;
+    if (!request->path.startsWith('/'))
+        reason = QStringLiteral("путь к файлу должен быть полным");
+    else
+        reason = m_handler ? m_handler(*request) : QStringLiteral("не удаётся открыть файл");
+    // The handler may have run an event loop; the caller may be gone by now.
+    if (m_callers.find(descriptor) == m_callers.end())
+        return;
+    answer(reason);
     drop(descriptor);
 }
 
@@ -251,14 +406,14 @@ void InstanceHandover::drop(int descriptor)
     ::close(descriptor);
 }
 
-InstanceHandover::Sent InstanceHandover::send(const QString &absolutePath, QString *reason,
+InstanceHandover::Sent InstanceHandover::send(const Request &request, QString *reason,
                                               const QString &socketPath)
 {
-    sockaddr_un address;
-    if (!socketAddress(socketPath, address))
+    const SocketAddress address(socketPath);
+    if (!address.isValid())
         return Sent::NoCopy;
-    const QByteArray path = absolutePath.toUtf8();
-    if (path.isEmpty() || path.size() > kMaxPathBytes) {
+    if (request.path.size() > kMaxPathBytes ||
+        (request.kind == Request::Kind::TakeTest && request.path.isEmpty())) {
         if (reason)
             *reason = QStringLiteral("путь к файлу слишком длинный");
         return Sent::NotOpened;
@@ -267,8 +422,7 @@ InstanceHandover::Sent InstanceHandover::send(const QString &absolutePath, QStri
     if (socket.get() < 0)
         return Sent::NoCopy;
     QDeadlineTimer deadline(kConnectTimeoutMs);
-    if (::connect(socket.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) !=
-        0) {
+    if (::connect(socket.get(), address.get(), address.size()) != 0) {
         if (errno != EINPROGRESS && errno != EAGAIN)
             return Sent::NoCopy;
         int error = 0;
@@ -281,46 +435,14 @@ InstanceHandover::Sent InstanceHandover::send(const QString &absolutePath, QStri
     // before it learns which file is meant.
     if (!peerIsThisUser(socket.get()))
         return Sent::NoCopy;
-
-    const QByteArray message = frame(path);
-    qsizetype sent = 0;
-    while (sent < message.size()) {
-        const ssize_t count = ::send(socket.get(), message.constData() + sent,
-                                     std::size_t(message.size() - sent), MSG_NOSIGNAL);
-        if (count > 0) {
-            sent += count;
-            continue;
-        }
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
-            waitFor(socket.get(), POLLOUT, deadline))
-            continue;
+    if (sendAll(socket.get(), frame(request.payload()), deadline) != Exchange::Done)
         return Sent::NoCopy;
-    }
 
-    QByteArray answer;
-    deadline.setRemainingTime(kAnswerTimeoutMs);
-    char chunk[1024];
-    for (;;) {
-        const qint64 length = framedLength(answer);
-        if (length > kMaxReasonBytes)
-            return Sent::NoCopy;
-        if (length >= 0 && answer.size() >= kHeaderBytes + length)
-            break;
-        const ssize_t count = ::read(socket.get(), chunk, sizeof chunk);
-        if (count > 0) {
-            answer.append(chunk, count);
-            continue;
-        }
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
-            waitFor(socket.get(), POLLIN, deadline))
-            continue;
+    Inbox answer{kMaxReasonBytes, {}};
+    if (receive(socket.get(), answer, QDeadlineTimer(kAnswerTimeoutMs)) != Exchange::Done ||
+        answer.tooLong())
         return Sent::NoCopy; // closed, or no answer in time
-    }
-    const QByteArray text = answer.mid(kHeaderBytes, framedLength(answer));
+    const QByteArray text = answer.payload();
     if (text.isEmpty())
         return Sent::Opened;
     if (reason)

@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "command_line.h"
+#include "folder_reading.h"
 #include "instance_handover.h"
 #include "main_window.h"
 #include "ormik_config.h"
 #include "platform_choice.h"
 #include "qt_translation.h"
+#include "regular_file.h"
 #include "termination_signals.h"
 #include "window_fonts.h"
 #include "window_setup.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QIcon>
 #include <QIconEngine>
 #include <QStyleFactory>
@@ -79,6 +82,12 @@ public:
     QIconEngine *clone() const override { return new BlankIconEngine; }
 };
 
+void nameTheProgram()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("ormik"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORMIK_VERSION));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -88,10 +97,25 @@ int main(int argc, char *argv[])
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
 
+    // --help, --version and a command line that cannot be read answer in Russian and end the
+    // program before anything needs a display: a terminal without one, a package's build, a
+    // script asking the version. A plain start, with or without a test named, has nothing to
+    // answer, and makes no second application for it.
+    std::optional<ormik::CommandLine> commandLine;
+    if (ormik::mayAnswerByItself(argc, argv)) {
+        QCoreApplication answering(argc, argv);
+        nameTheProgram();
+        ormik::installQtTranslation();
+        commandLine = ormik::parseCommandLineEarly(QCoreApplication::arguments(),
+                                                   QList<QByteArray>(argv, argv + argc));
+    }
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("ormik"));
-    QApplication::setApplicationVersion(QStringLiteral(ORMIK_VERSION));
-    const ormik::CommandLine commandLine = ormik::parseCommandLine(QApplication::arguments());
+    nameTheProgram();
+    // Qt has taken its own options out of argv by now, so it matches arguments() one for one.
+    if (!commandLine)
+        commandLine = ormik::parseCommandLine(QApplication::arguments(),
+                                              QList<QByteArray>(argv, argv + argc));
 
     // Fusion draws the windows' fixed colours the same under every desktop theme.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -117,21 +141,26 @@ int main(int argc, char *argv[])
     // ends as by its exit button: the windows close and the lock goes with the main window.
     ormik::endOnTerminationSignals(&app, [&form] { form.endProgram(); });
     int status = 0;
-    // A second copy asked to open a test hands it to the running copy instead of showing the
-    // guard's message; without a test, with --edit (the hand-over opens a test to take, not the
-    // editor), or with no copy answering, the message stands.
+    // A second copy asked to open a test, or the editor, hands that to the running copy instead
+    // of showing the guard's message; with nothing to hand over, or with no copy answering, the
+    // message stands.
+    using Request = ormik::InstanceHandover::Request;
     const auto handOver = [&commandLine, &status] {
-        if (commandLine.file.isEmpty() || commandLine.edit)
+        if (commandLine->nativeFile.isEmpty() && !commandLine->edit)
             return false;
         using ormik::InstanceHandover;
+        const Request request{commandLine->edit ? Request::Kind::Edit : Request::Kind::TakeTest,
+                              commandLine->nativeFile};
         QDeadlineTimer patience(kHandOverPatienceMs);
         for (;;) {
+            if (ormik::terminationRequested())
+                return true;
             QString reason;
-            switch (InstanceHandover::send(commandLine.file, &reason)) {
+            switch (InstanceHandover::send(request, &reason)) {
             case InstanceHandover::Sent::Opened:
                 return true;
             case InstanceHandover::Sent::NotOpened:
-                sayWhy(commandLine.file, reason);
+                sayWhy(commandLine->file, reason);
                 status = 1;
                 return true;
             case InstanceHandover::Sent::NoCopy:
@@ -146,19 +175,30 @@ int main(int argc, char *argv[])
     if (!form.Form_Load(handOver))
         return status;
 
-    ormik::InstanceHandover handover(
-        [&form](const QString &path) { return form.openQuestionnaire(path); });
+    ormik::InstanceHandover handover([&form](const Request &request) {
+        if (request.kind == Request::Kind::Edit) {
+            form.showEditor(ormik::pathFromNative(request.path));
+            return QString();
+        }
+        return form.openQuestionnaire(request.path, ormik::shownPath(request.path));
+    });
     // Once the window is up: nothing is handed over before, and a copy that tries meanwhile
     // tries again.
     QTimer::singleShot(0, &handover, [&handover] { handover.listen(); });
 
     form.show();
-    if (commandLine.edit) {
-        form.showEditor(commandLine.file);
-    } else if (!commandLine.file.isEmpty()) {
+    if (commandLine->edit) {
+        form.showEditor(ormik::pathFromNative(commandLine->nativeFile));
+    } else if (!commandLine->file.isEmpty()) {
         // A test that cannot be opened leaves the program as it starts without one.
-        if (const QString reason = form.openQuestionnaire(commandLine.file); !reason.isEmpty())
-            sayWhy(commandLine.file, reason);
+        if (const QString reason =
+                form.openQuestionnaire(commandLine->nativeFile, commandLine->file);
+            !reason.isEmpty())
+            sayWhy(commandLine->file, reason);
     }
+    // Ended while the editor's start asked or warned in a message box: that box's loop has
+    // ended, and the program's must not begin, with no window left and the lock still held.
+    if (ormik::terminationRequested())
+        return 0;
     return QApplication::exec();
 }

@@ -15,6 +15,7 @@
 #include "twips.h"
 #include "window_fonts.h"
 #include "window_manager.h"
+#include "window_places.h"
 #include "window_setup.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPolygon>
 #include <QPushButton>
 #include <QRadioButton>
@@ -58,6 +60,8 @@ constexpr QRgb kCommand1Back = qRgb(255, 0, 0);
 const auto kCommand1Caption = QStringLiteral(ORMIK_PRODUCT_NAME);
 const auto kCommand1ToolTip = QStringLiteral("ОРМИК версии 2.0");
 constexpr FontChoice kCommand1Font{u"Times New Roman", 36, true};
+// Between the title and the outline that cuts the button, in pixels.
+constexpr int kTitleClearance = 2;
 
 // Label2, the tool strip behind the six tool buttons.
 constexpr QRect kLabel2 = twipsRect(2280, 3240, 5775, 615);
@@ -91,19 +95,18 @@ const auto kStartNotice = QStringLiteral(
     ORMIK_PRODUCT_NAME " Вы можете скачать новейшие версии теста, а так же файлы "
                        "\r\nдля проведения дополнительных тестов с " ORMIK_WEBSITE "\r\n");
 
-// Check1..Check3, the answer options; only the first has its text explicitly black.
+// Check1..Check3, the answer options, black on their pink.
 constexpr int kOptionLeft = 2400, kOptionWidth = 5415, kOptionHeight = 615;
 constexpr QRgb kOptionBack = qRgb(255, 192, 192);
 struct Option {
     const char *name;
     int top;
     const char *toolTip;
-    bool blackText;
 };
 constexpr Option kOptions[] = {
-    {"Check1", 4920, "Вариант ответа 1", true},
-    {"Check2", 5640, "Вариант ответа 2", false},
-    {"Check3", 6360, "Вариант ответа 3", false},
+    {"Check1", 4920, "Вариант ответа 1"},
+    {"Check2", 5640, "Вариант ответа 2"},
+    {"Check3", 6360, "Вариант ответа 3"},
 };
 
 // Command8, the step button.
@@ -171,9 +174,13 @@ void keepPresses(QWidget *control)
     control->setAttribute(Qt::WA_NoMousePropagation);
 }
 
-// Hands the focus back to the main window when another window of the program goes while it is
-// active (the chooser, the result window, the options dialog, the About box, the print dialog):
-// no window manager brings a tool window forward by itself, nor can Alt+Tab reach it.
+// Hands the focus on when a window of the program goes while it is active: no window manager
+// brings a tool window forward by itself, nor can Alt+Tab reach it, and with none at all nothing
+// would have the focus. It goes to the window the one that went belonged to (the editor after
+// its file dialogs and questions, the main window after the print dialog), else to the window of
+// the program that was active before it, as a window manager's focus order has it, and to the
+// main window when no other is left: the main window never rises over the window the user works
+// in.
 class FocusReturn : public QObject {
 public:
     explicit FocusReturn(QWidget *mainWindow) : QObject(mainWindow), m_mainWindow(mainWindow) {}
@@ -181,24 +188,58 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (!watched->isWidgetType())
+            return false;
+        auto *window = static_cast<QWidget *>(watched);
+        if (!window->isWindow() || !takesFocus(window))
+            return false;
+        if (event->type() == QEvent::WindowActivate) {
+            m_lastActive.removeIf([window](const QPointer<QWidget> &seen) {
+                return seen.isNull() || seen == window;
+            });
+            m_lastActive.append(window);
+            return false;
+        }
         // A window manager's own close (Alt+F4 under openbox) takes the focus away by its grab
         // before the window goes, so a window that goes while none is active counts as well.
-        // Tooltips and menus never had the focus.
-        if (event->type() != QEvent::Hide || watched == m_mainWindow || !watched->isWidgetType() ||
-            !m_mainWindow->isVisible())
-            return false;
-        const auto *window = static_cast<QWidget *>(watched);
-        const Qt::WindowType type = window->windowType();
-        if (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool)
+        if (event->type() != QEvent::Hide || window == m_mainWindow || !m_mainWindow->isVisible())
             return false;
         const QWidget *active = QApplication::activeWindow();
-        if (!active || active == window)
-            m_mainWindow->activateWindow();
+        if (active && active != window)
+            return false;
+        if (QWidget *next = successor(window))
+            next->activateWindow();
         return false;
     }
 
 private:
+    // Tooltips and menus never had the focus.
+    static bool takesFocus(const QWidget *window)
+    {
+        const Qt::WindowType type = window->windowType();
+        return type == Qt::Window || type == Qt::Dialog || type == Qt::Tool;
+    }
+
+    static bool canTakeFocus(const QWidget *window, const QWidget *going)
+    {
+        return window && window != going && window->isVisible() && !window->isMinimized() &&
+               !isClosedForGood(window);
+    }
+
+    QWidget *successor(const QWidget *going)
+    {
+        if (QWidget *owner = going->parentWidget(); owner && canTakeFocus(owner->window(), going))
+            return owner->window();
+        for (auto it = m_lastActive.crbegin(); it != m_lastActive.crend(); ++it) {
+            if (QWidget *candidate = it->data(); canTakeFocus(candidate, going))
+                return candidate;
+        }
+        return m_mainWindow;
+    }
+
     QWidget *m_mainWindow;
+    // The program's windows in the order they were last active, the latest last.
+    QList<QPointer<QWidget>> m_lastActive;
 };
 
 } // namespace
@@ -211,8 +252,9 @@ MainWindow::MainWindow(QWidget *parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral(ORMIK_PRODUCT_NAME));
     setAccessibleName(QStringLiteral(ORMIK_PRODUCT_NAME));
-    // The system neither centres nor cascades the window: it stands where it was designed to.
-    setGeometry(kForm);
+    // The system neither centres nor cascades the window: it stands where it was designed to,
+    // unless its outline would then leave the screen (a small screen, a display scale of 2).
+    placeAsDesigned(this, kForm, outline().boundingRect());
     setFixedSize(kForm.size());
     // Where the mask cuts nothing that shows, the window paints its outline itself (paintEvent)
     // and leaves the rest of its rectangle see-through.
@@ -237,8 +279,10 @@ MainWindow::MainWindow(QWidget *parent)
     setUpKeyboard();
     qApp->installEventFilter(new FocusReturn(this));
     markFocus(this);
+    wrapLongToolTips();
     setText(kStartNotice);
     hideFromTaskbar(this);
+    keepPlaceKnown(this);
 }
 
 MainWindow::~MainWindow()
@@ -278,8 +322,19 @@ void MainWindow::buildToolStrip()
     m_command1->setAccessibleName(kCommand1Caption);
     m_command1->setToolTip(kCommand1ToolTip);
     m_command1->setGeometry(kCommand1);
-    setFaceColour(m_command1, QColor(kCommand1Back), ButtonEdge::Raised, false);
-    fitCaption(m_command1, layoutFont(kCommand1Font));
+    setFaceColour(m_command1, QColor(kCommand1Back), ButtonEdge::Raised);
+    // The outline cuts the button to the tab, and the caption stands centred in the button:
+    // it is fitted to the part of the tab that lies as far left of the centre as right of it,
+    // clear of the outline by the width of an edge.
+    const QRect shown = (outline() & kCommand1).boundingRect().translated(-kCommand1.topLeft());
+    // Its own edge lies outside the tab: the focus shows round the tab instead.
+    setShownPart(m_command1, shown);
+    const QRect tab =
+        shown.adjusted(kTitleClearance, kTitleClearance, -kTitleClearance, -kTitleClearance);
+    const int centre = kCommand1.width() / 2;
+    const int half = std::min(centre - tab.left(), tab.right() + 1 - centre);
+    fitCaption(m_command1, layoutFont(kCommand1Font),
+               captionRect(m_command1) & QRect(centre - half, tab.top(), 2 * half, tab.height()));
     m_command1->setCursor(Qt::ArrowCursor);
     keepPresses(m_command1);
     connect(m_command1, &QPushButton::clicked, this, &MainWindow::Command1_Click);
@@ -290,7 +345,7 @@ void MainWindow::buildToolStrip()
         button->setToolTip(QString::fromUtf8(tool.toolTip));
         button->setAccessibleName(button->toolTip());
         button->setGeometry(twipsRect(tool.left, kToolTop, kToolSize, kToolSize));
-        setFaceColour(button, QColor(kStripBack), ButtonEdge::Raised, false);
+        setFaceColour(button, QColor(kStripBack), ButtonEdge::Raised);
         button->setIcon(QIcon(picture(QString::fromLatin1(tool.picture))));
         button->setIconSize(tool.pictureSize);
         button->setCursor(Qt::ArrowCursor);
@@ -319,8 +374,10 @@ void MainWindow::buildTextArea()
     m_text1->setGeometry(kText1);
     m_text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Text on a fixed ground is fixed too, whatever the desktop's palette.
     QPalette text1Palette = m_text1->palette();
     text1Palette.setColor(QPalette::Base, QColor(kText1Back));
+    text1Palette.setColor(QPalette::Text, Qt::black);
     m_text1->setPalette(text1Palette);
     keepPresses(m_text1);
 }
@@ -334,11 +391,14 @@ void MainWindow::buildOptions()
         option->setObjectName(QString::fromLatin1(entry.name));
         option->setGeometry(twipsRect(kOptionLeft, entry.top, kOptionWidth, kOptionHeight));
         fillBackground(option, kOptionBack);
-        if (entry.blackText) {
-            QPalette palette = option->palette();
-            palette.setColor(QPalette::WindowText, Qt::black);
-            option->setPalette(palette);
-        }
+        // All three black: the "default colour" of the other two is the desktop's, light on a
+        // dark desktop and unreadable on the fixed pink. The mark is white with a black dot, as
+        // under a light palette, so that a chosen option shows under any.
+        QPalette palette = option->palette();
+        palette.setColor(QPalette::WindowText, Qt::black);
+        palette.setColor(QPalette::Base, Qt::white);
+        palette.setColor(QPalette::Text, Qt::black);
+        option->setPalette(palette);
         option->setCursor(Qt::ArrowCursor);
         keepPresses(option);
         m_optionGroup->addButton(option, int(i));
@@ -351,7 +411,7 @@ void MainWindow::buildStepButton()
     m_command8 = new StepButton(kCommand8Caption, this);
     m_command8->setObjectName(QStringLiteral("Command8"));
     m_command8->setGeometry(kCommand8);
-    setFaceColour(m_command8, QColor(kCommand8Back), ButtonEdge::Raised, false);
+    setFaceColour(m_command8, QColor(kCommand8Back), ButtonEdge::Raised);
     m_command8Font = layoutFont(kCommand8Font);
     fitCaption(m_command8, m_command8Font);
     m_command8->setCursor(Qt::ArrowCursor);
@@ -450,7 +510,12 @@ void MainWindow::armQuestionnaire()
 
 QString MainWindow::openQuestionnaire(const QString &path)
 {
-    if (const OpenError error = m_channel.replace(path); error != OpenError::None)
+    return openQuestionnaire(QFile::encodeName(path), path);
+}
+
+QString MainWindow::openQuestionnaire(const QByteArray &nativePath, const QString &name)
+{
+    if (const OpenError error = m_channel.replace(nativePath, name); error != OpenError::None)
         return openErrorText(error);
     // As after the chooser's confirm, which hides the chooser; it keeps its state.
     if (QWidget *chooser = m_dialogs->chooser(); chooser && chooser->isVisible())
@@ -561,7 +626,9 @@ editor::EditorWindow *MainWindow::showEditor(const QString &path)
         return new editor::EditorWindow(
             [this](const QString &file) { return openQuestionnaire(file); });
     });
-    if (!path.isEmpty())
+    // A test handed over by another copy (`ormik --edit FILE`) takes the place of the one being
+    // written only as the author agrees.
+    if (!path.isEmpty() && editor->maybeSave())
         editor->openFile(path);
     return editor;
 }

@@ -55,6 +55,8 @@ public:
     // handed over by a second copy, and brings the window to the front. Returns why the file
     // could not be opened (in Russian, for the taker), or an empty text.
     QString openQuestionnaire(const QString &path);
+    // The same by the bytes the system gave for the path; `name` is what the window calls it.
+    QString openQuestionnaire(const QByteArray &nativePath, const QString &name);
     // The last verdict shown, for the print button; nothing before the first verdict.
     const std::optional<PrintedResult> &lastResult() const { return m_lastResult; }
 

@@ -4,6 +4,8 @@
 #include "ormik_config.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPrintDialog>
@@ -25,23 +27,46 @@ constexpr qreal kMarginInches = 2 / 2.54;
 // characters, so a page is full after a handful of tries.
 constexpr qsizetype kFirstTry = 2048;
 
+// The sizes of the page's texts, in points.
+constexpr qreal kTitlePoints = 20;
+constexpr qreal kLabelPoints = 11;
+constexpr qreal kBodyPoints = 13;
+// Where the program's own face is not scalable: one that every Debian desktop has.
+const auto kFallbackFamily = QStringLiteral("DejaVu Sans");
+
+// The page is set in the program's face where it is made of outlines. A bitmap face is laid out
+// at its pixel size in the printer's pixels (a point high on paper), cannot be embedded, and
+// drawn at that resolution it spoils the glyphs the screen has cached.
+QFont pageFont()
+{
+    QFont font = QGuiApplication::font();
+    const QFontInfo drawn(font);
+    if (!QFontDatabase::isSmoothlyScalable(drawn.family(), drawn.styleName()))
+        font = QFont(kFallbackFamily);
+    font.setPointSizeF(kBodyPoints);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
 // Built block by block from plain text, so that nothing in a verdict is taken for markup.
 void build(QTextDocument &document, qreal margin, const PrintedResult &result,
            const QStringList &lines)
 {
     document.clear(); // which also clears the margin
+    document.setDefaultFont(pageFont());
     QTextFrameFormat frame = document.rootFrame()->frameFormat();
     frame.setMargin(margin);
     document.rootFrame()->setFrameFormat(frame);
     QTextCursor cursor(&document);
     QTextCharFormat title;
-    title.setFontPointSize(20);
+    title.setFontPointSize(kTitlePoints);
     title.setFontWeight(QFont::Bold);
     QTextCharFormat label;
-    label.setFontPointSize(11);
-    label.setForeground(Qt::darkGray);
+    label.setFontPointSize(kLabelPoints);
+    // Grey, yet dark enough to read on white (7:1).
+    label.setForeground(QColor(0x59, 0x59, 0x59));
     QTextCharFormat body;
-    body.setFontPointSize(13);
+    body.setFontPointSize(kBodyPoints);
     QTextBlockFormat spaced;
     spaced.setTopMargin(12);
 

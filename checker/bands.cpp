@@ -299,10 +299,10 @@ bool ScoreSetBuilder::addToList(const RecordPoints &p)
     std::array<Decimal, 4> choices{Decimal(), p[0], p[1], p[2]};
     std::sort(choices.begin(), choices.end());
     const auto n = std::size_t(std::unique(choices.begin(), choices.end()) - choices.begin());
-    std::vector<Decimal> shifted[4], merged[3];
+    std::vector<DecimalSum> shifted[4], merged[3];
     for (std::size_t k = 0; k < n; ++k) {
         shifted[k].reserve(m_result.values.size());
-        for (Decimal v : m_result.values)
+        for (const DecimalSum &v : m_result.values)
             shifted[k].push_back(v + choices[k]);
     }
     std::set_union(shifted[0].begin(), shifted[0].end(), shifted[1].begin(), shifted[1].end(),
@@ -311,8 +311,6 @@ bool ScoreSetBuilder::addToList(const RecordPoints &p)
                    std::back_inserter(merged[1]));
     std::set_union(merged[0].begin(), merged[0].end(), merged[1].begin(), merged[1].end(),
                    std::back_inserter(merged[2]));
-    // Saturated sums can coincide within one shifted copy.
-    merged[2].erase(std::unique(merged[2].begin(), merged[2].end()), merged[2].end());
     if (merged[2].size() > m_cap)
         return true;
     m_result.values.swap(merged[2]);
@@ -341,14 +339,14 @@ std::vector<Band> verdictBands(const ReachableScores &scores, const Thresholds &
 {
     std::vector<Band> bands;
     if (scores.exact) {
-        for (Decimal v : scores.values)
+        for (const DecimalSum &v : scores.values)
             appendPiece(bands, Band{v, v, true, true, verdictNumber(v, t), 1});
         return bands;
     }
 
     // Between two neighbouring thresholds the verdict cannot change, so the range splits into the
     // thresholds inside it and the open intervals between them.
-    std::vector<Decimal> cuts;
+    std::vector<DecimalSum> cuts;
     for (Decimal x : t) {
         if (x > scores.low && x < scores.high)
             cuts.push_back(x);
@@ -358,8 +356,8 @@ std::vector<Band> verdictBands(const ReachableScores &scores, const Thresholds &
     cuts.push_back(scores.high);
 
     appendPiece(bands, Band{scores.low, scores.low, true, true, verdictNumber(scores.low, t), 0});
-    Decimal previous = scores.low;
-    for (Decimal cut : cuts) {
+    DecimalSum previous = scores.low;
+    for (const DecimalSum &cut : cuts) {
         if (cut == previous)
             break; // a range of a single value
         appendPiece(bands, Band{previous, cut, false, false, verdictNumber(previous, t, 1), 0});

@@ -29,9 +29,10 @@ struct ReachableScores {
     static constexpr std::size_t kDefaultCap = 100000;
 
     bool exact = true;
-    std::vector<Decimal> values; // ascending, distinct; only when exact
-    Decimal low;
-    Decimal high;
+    // Exact sums, as the runner adds them.
+    std::vector<DecimalSum> values; // ascending, distinct; only when exact
+    DecimalSum low;
+    DecimalSum high;
     // When not exact: the index (0-based) of the counted record at which the set outgrew the cap.
     std::size_t overflowAt = 0;
 
@@ -92,8 +93,8 @@ private:
 // same verdict. For an exact set both ends are reachable scores and `count` says how many
 // reachable scores lie in the run; for a range the ends may be open.
 struct Band {
-    Decimal low;
-    Decimal high;
+    DecimalSum low;
+    DecimalSum high;
     bool lowIncluded = true;
     bool highIncluded = true;
     int verdict = 0; // 0: no verdict

@@ -34,11 +34,13 @@ Report Checker::run()
     if (utf8WithoutMark) {
         const QString garbled =
             decodeCp1251(m_utf8.sample.constData(), std::size_t(m_utf8.sample.size()));
-        add(m_utf8.line, m_utf8.column, Severity::Error,
-            QStringLiteral("файл похож на UTF-8 без метки порядка байтов (BOM): программа читает "
-                           "его как Windows-1251 и покажет %1 вместо %2; переведите файл в "
-                           "Windows-1251 (ormik-check --convert) или сохраните в UTF-8 с BOM. "
-                           "Остальные замечания — к тексту, прочитанному как UTF-8")
+        // The program reads it as UTF-8 too (the rule is scanUtf8()'s); programs that read
+        // tests in Windows-1251 alone do not.
+        add(m_utf8.line, m_utf8.column, Severity::Warning,
+            QStringLiteral("файл в UTF-8 без метки порядка байтов (BOM): ОРМИК прочтёт его как "
+                           "UTF-8, а программы, читающие тесты только в Windows-1251, покажут %1 "
+                           "вместо %2; чтобы файл везде читался одинаково, переведите его в "
+                           "Windows-1251 (ormik-check --convert) или сохраните в UTF-8 с BOM")
                 .arg(quote(garbled), quote(QString::fromUtf8(m_utf8.sample))));
     }
     RecordReader reader(&columns);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli.h"
+#include "regular_file.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -11,5 +12,9 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return ormik::check::runChecker(QCoreApplication::arguments().mid(1), out, err);
+    // From argv itself: Qt reads it as UTF-8 and loses a file name in other bytes.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << ormik::pathFromNative(QByteArray(argv[i]));
+    return ormik::check::runChecker(arguments, out, err);
 }

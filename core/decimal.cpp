@@ -128,6 +128,75 @@ bool Decimal::isSaturated() const
     return m_units == kLimit || m_units == -kLimit;
 }
 
+namespace {
+
+// 10^18 in Decimal's units: a DecimalSum's block.
+constexpr Units kBlock = pow10(Decimal::kFractionDigits + Decimal::kIntegerDigits);
+
+// `magnitude` is `blocks` * 10^18 + `rest` / 10^18, with 0 <= rest < kBlock; the blocks come
+// first only when there are any, so that a Decimal and a DecimalSum of it read the same.
+QString magnitudeText(unsigned long long blocks, Units rest)
+{
+    Units whole = rest / kScale;
+    Units frac = rest % kScale;
+    QString digits;
+    const int wholeDigits = Decimal::kIntegerDigits;
+    int written = 0;
+    do {
+        digits.prepend(QChar(u'0' + int(whole % 10)));
+        whole /= 10;
+        ++written;
+    } while (whole != 0 || (blocks != 0 && written < wholeDigits));
+    if (blocks != 0)
+        digits.prepend(QString::number(blocks));
+    if (frac != 0) {
+        QString fd(Decimal::kFractionDigits, u'0');
+        for (int k = Decimal::kFractionDigits - 1; k >= 0; --k) {
+            fd[k] = QChar(u'0' + int(frac % 10));
+            frac /= 10;
+        }
+        while (fd.endsWith(u'0'))
+            fd.chop(1);
+        digits += u'.' + fd;
+    }
+    return digits;
+}
+
+} // namespace
+
+DecimalSum::DecimalSum(Decimal value)
+{
+    *this += value;
+}
+
+DecimalSum &DecimalSum::operator+=(Decimal value)
+{
+    // A field's number lies within (-kBlock, kBlock), so the new rest lies in (-kBlock,
+    // 2 * kBlock) and one turn of a loop below puts it back.
+    // A saturated Decimal (a sum of Decimals made elsewhere) may lie further out: a few turns.
+    m_rest += value.m_units;
+    while (m_rest >= kBlock) {
+        m_rest -= kBlock;
+        ++m_blocks;
+    }
+    while (m_rest < 0) {
+        m_rest += kBlock;
+        --m_blocks;
+    }
+    return *this;
+}
+
+QString DecimalSum::toString() const
+{
+    if (m_blocks >= 0)
+        return magnitudeText(static_cast<unsigned long long>(m_blocks), m_rest);
+    // -(b * B + r) with b < 0 is (-b - 1) * B + (B - r), or -b * B when r is 0.
+    const unsigned long long blocks = 0ULL - static_cast<unsigned long long>(m_blocks);
+    const QString text =
+        m_rest == 0 ? magnitudeText(blocks, 0) : magnitudeText(blocks - 1, kBlock - m_rest);
+    return u'-' + text;
+}
+
 QString Decimal::toString() const
 {
     Units magnitude = m_units < 0 ? -m_units : m_units;

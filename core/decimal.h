@@ -12,7 +12,8 @@ namespace ormik {
 
 // Scores and thresholds are decimal numbers written by hand; binary floating point would make
 // 0.1 + 0.2 miss a threshold of 0.3. A Decimal is an exact fixed-point number with 18 fraction
-// digits and up to 18 integer digits; sums saturate instead of wrapping.
+// digits and up to 18 integer digits, which is what a field can hold. Its own sums saturate
+// instead of wrapping; a score, which adds up any number of them, is a DecimalSum.
 class Decimal {
 public:
     static constexpr int kFractionDigits = 18;
@@ -76,6 +77,33 @@ private:
     constexpr explicit Decimal(Units units) : m_units(units) {}
     static std::optional<Decimal> parseShort(std::string_view text);
     Units m_units = 0;
+    friend class DecimalSum;
+};
+
+// An exact sum of Decimals, however many: the score of a test. Every Decimal lies strictly
+// between -10^18 and 10^18, so each addition moves the count of whole 10^18 blocks by at most
+// one, and that count (64 bits) cannot overflow before 2^63 additions, more records than a file
+// can hold. Sums therefore never saturate, and a score that climbs far out and comes back lands
+// exactly where it should.
+class DecimalSum {
+public:
+    constexpr DecimalSum() = default;
+    DecimalSum(Decimal value); // NOLINT: a Decimal is the sum of itself
+
+    DecimalSum &operator+=(Decimal value);
+    friend DecimalSum operator+(DecimalSum sum, Decimal value) { return sum += value; }
+
+    // The blocks are floored and the rest kept in [0, 10^18), so the pair orders as the value.
+    friend constexpr auto operator<=>(const DecimalSum &a, const DecimalSum &b) = default;
+    friend constexpr bool operator==(const DecimalSum &a, const DecimalSum &b) = default;
+
+    // As Decimal::toString(), for any sum.
+    QString toString() const;
+
+private:
+    __extension__ using Units = __int128;
+    long long m_blocks = 0; // whole multiples of 10^18
+    Units m_rest = 0;       // the rest, in Decimal's units: 0 <= m_rest < 10^36
 };
 
 } // namespace ormik

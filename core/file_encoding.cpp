@@ -20,6 +20,21 @@ bool startsWithByteOrderMark(QIODevice &device)
            std::memcmp(head, kByteOrderMark, kByteOrderMarkSize) == 0;
 }
 
+std::optional<Utf8Lead> utf8Lead(unsigned char b)
+{
+    if (b < 0x80)
+        return Utf8Lead{};
+    if (b >= 0xC2 && b <= 0xDF)
+        return Utf8Lead{1};
+    if (b >= 0xE0 && b <= 0xEF)
+        return Utf8Lead{2, static_cast<unsigned char>(b == 0xE0 ? 0xA0 : 0x80),
+                        static_cast<unsigned char>(b == 0xED ? 0x9F : 0xBF)};
+    if (b >= 0xF0 && b <= 0xF4)
+        return Utf8Lead{3, static_cast<unsigned char>(b == 0xF0 ? 0x90 : 0x80),
+                        static_cast<unsigned char>(b == 0xF4 ? 0x8F : 0xBF)};
+    return std::nullopt;
+}
+
 Utf8Scan scanUtf8(QIODevice &device)
 {
     constexpr int kSampleChars = 12;
@@ -34,8 +49,14 @@ Utf8Scan scanUtf8(QIODevice &device)
     bool pendingCr = false, found = false, capturing = false;
     int need = 0, sampleChars = 0;
     unsigned char lo = 0x80, hi = 0xBF;
+    bool cutAtBound = false;
     for (;;) {
-        const qint64 n = device.read(chunk.data(), chunk.size());
+        if (offset >= kUtf8DecidingBytes) {
+            cutAtBound = true;
+            break;
+        }
+        const qint64 n =
+            device.read(chunk.data(), qMin(qint64(chunk.size()), kUtf8DecidingBytes - offset));
         if (n < 0)
             scan.readError = true;
         if (n <= 0)
@@ -75,19 +96,12 @@ Utf8Scan scanUtf8(QIODevice &device)
                 continue;
             }
             pendingCr = false;
-            if (b >= 0xC2 && b <= 0xDF) {
-                need = 1;
-            } else if (b >= 0xE0 && b <= 0xEF) {
-                need = 2;
-                lo = b == 0xE0 ? 0xA0 : 0x80;
-                hi = b == 0xED ? 0x9F : 0xBF;
-            } else if (b >= 0xF0 && b <= 0xF4) {
-                need = 3;
-                lo = b == 0xF0 ? 0x90 : 0x80;
-                hi = b == 0xF4 ? 0x8F : 0xBF;
-            } else {
+            const std::optional<Utf8Lead> lead = utf8Lead(b);
+            if (!lead)
                 return scan;
-            }
+            need = lead->continuations;
+            lo = lead->low;
+            hi = lead->high;
             if (!found) {
                 found = true;
                 capturing = true;
@@ -99,7 +113,7 @@ Utf8Scan scanUtf8(QIODevice &device)
                 scan.sample.append(char(b));
         }
     }
-    scan.looksUtf8 = found && need == 0 && !scan.readError;
+    scan.looksUtf8 = found && (need == 0 || cutAtBound) && !scan.readError;
     return scan;
 }
 

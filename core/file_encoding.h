@@ -20,9 +20,26 @@ inline constexpr qsizetype kByteOrderMarkSize = 3;
 // Looks at the first bytes without reading them.
 bool startsWithByteOrderMark(QIODevice &device);
 
-// A file saved as UTF-8 without the byte order mark is read as Windows-1251 and shows garbled
-// text. Real Windows-1251 Cyrillic is practically never valid UTF-8, so valid UTF-8 that holds
-// multi-byte sequences gives such a file away.
+// What a byte that starts a UTF-8 character asks of the bytes after it: how many follow, and the
+// range the first of them must lie in (the ranges leave out overlong forms, surrogates and values
+// past U+10FFFF; the others lie in 0x80 to 0xBF). Nothing for a byte that starts no character;
+// ASCII asks nothing.
+struct Utf8Lead {
+    int continuations = 0;
+    unsigned char low = 0x80, high = 0xBF;
+};
+std::optional<Utf8Lead> utf8Lead(unsigned char byte);
+
+// A file saved as UTF-8 without the byte order mark (what most editors on Linux write) is read as
+// UTF-8 when its first kUtf8DecidingBytes are valid UTF-8 (a character cut by that bound counts as
+// valid) and hold at least one character past ASCII; any other file without the mark is
+// Windows-1251. Real Windows-1251 Cyrillic is practically never valid UTF-8: a capital letter
+// (C0 to DF) followed by a small one (E0 to FF) is no UTF-8 sequence, and one Cyrillic word ends
+// the doubt. The first part decides, not the whole file, so that a file of any size opens at once
+// and every press of the step button reads it in the encoding chosen at its opening; a test's
+// first question holds its first Cyrillic letters.
+inline constexpr qint64 kUtf8DecidingBytes = 1024 * 1024;
+
 struct Utf8Scan {
     bool looksUtf8 = false;
     bool readError = false;
@@ -32,7 +49,9 @@ struct Utf8Scan {
     QByteArray sample; // a few characters from the first multi-byte one on
 };
 
-// Reads the device to its end (or to the first byte that cannot be UTF-8).
+// Reads the device up to kUtf8DecidingBytes from where it stands (or to the first byte that
+// cannot be UTF-8). `looksUtf8` is the rule above; the program, the editor and the checker all
+// decide by it.
 Utf8Scan scanUtf8(QIODevice &device);
 Utf8Scan scanUtf8(const QByteArray &bytes);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "input_channel.h"
 
+#include "file_encoding.h"
 #include "record_reader.h"
 #include "regular_file.h"
 
@@ -17,13 +18,13 @@ InputChannel::OpenError InputChannel::open(const QString &path)
     if (isOpen())
         return OpenError::AlreadyOpen;
     std::unique_ptr<QIODevice> device;
-    const OpenError error = openFile(QFile::encodeName(path), device);
+    const OpenError error = openFile(nativePath(path), device);
     return error == OpenError::None ? open(std::move(device), path) : error;
 }
 
 InputChannel::OpenError InputChannel::replace(const QString &path)
 {
-    return replace(QFile::encodeName(path), path);
+    return replace(nativePath(path), path);
 }
 
 InputChannel::OpenError InputChannel::replace(const QByteArray &nativePath, const QString &name)
@@ -57,8 +58,18 @@ InputChannel::OpenError InputChannel::open(std::unique_ptr<QIODevice> device, co
         return OpenError::AlreadyOpen;
     if (!device || !device->isReadable())
         return OpenError::CannotOpen;
+    // Decided once, before the first press reads anything, from the first part of the file; the
+    // device goes back to where it stood. A device that cannot go back is read by its mark alone.
+    bool utf8 = false;
+    if (!device->isSequential()) {
+        const qint64 start = device->pos();
+        const Utf8Scan scan = scanUtf8(*device);
+        if (!device->seek(start))
+            return OpenError::CannotOpen;
+        utf8 = scan.looksUtf8;
+    }
     m_device = std::move(device);
-    m_reader = std::make_unique<RecordReader>(m_device.get());
+    m_reader = std::make_unique<RecordReader>(m_device.get(), utf8);
     m_name = name;
     return OpenError::None;
 }

@@ -14,13 +14,13 @@ QuestionnaireRunner::QuestionnaireRunner(InputChannel &channel, RunnerView &view
 
 void QuestionnaireRunner::reset()
 {
-    m_score = Decimal();
+    m_score = DecimalSum();
     m_threshold1 = FieldValue();
     m_verdicts = {};
     m_fault = Fault::None;
 }
 
-QString QuestionnaireRunner::faultMessage(Fault fault, Decimal score)
+QString QuestionnaireRunner::faultMessage(Fault fault, const DecimalSum &score)
 {
     QString why;
     switch (fault) {

@@ -55,9 +55,9 @@ public:
 
     Fault fault() const { return m_fault; }
     // What the taker reads for a fault; `score` is named where the fault is about it.
-    static QString faultMessage(Fault fault, Decimal score);
+    static QString faultMessage(Fault fault, const DecimalSum &score);
 
-    Decimal score() const { return m_score; }
+    const DecimalSum &score() const { return m_score; }
     const FieldValue &threshold1() const { return m_threshold1; }
     const FieldValue &verdict(int number) const { return m_verdicts.at(std::size_t(number - 1)); }
 
@@ -71,7 +71,7 @@ private:
 
     InputChannel &m_channel;
     RunnerView &m_view;
-    Decimal m_score;
+    DecimalSum m_score;
     FieldValue m_threshold1;
     std::array<FieldValue, 4> m_verdicts;
     Fault m_fault = Fault::None;

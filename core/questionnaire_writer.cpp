@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "questionnaire_writer.h"
 
+#include "regular_file.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -11,6 +13,11 @@ namespace ormik {
 WriteResult writeQuestionnaireFile(const QString &target, const QByteArray &bytes, Backup backup)
 {
     using Error = WriteResult::Error;
+    // Qt's file classes name files in UTF-8 alone: a target named in other bytes (read by its
+    // bytes, see nativePath()) would be written under another name, beside the file it means.
+    if (nativePath(target) != QFile::encodeName(target))
+        return {Error::CannotCreate, target,
+                QStringLiteral("имя файла не в UTF-8, записать по нему нельзя")};
     QSaveFile file(target);
     // Never write into the target itself: a failure half-way would lose the author's file.
     file.setDirectWriteFallback(false);

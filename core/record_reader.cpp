@@ -31,7 +31,7 @@ const Decimal kDigitNumbers[10] = {
 
 } // namespace
 
-RecordReader::RecordReader(QIODevice *device) : m_device(device) {}
+RecordReader::RecordReader(QIODevice *device, bool utf8) : m_device(device), m_utf8(utf8) {}
 
 RecordReader::~RecordReader() = default;
 

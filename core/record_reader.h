@@ -41,7 +41,9 @@ public:
     static constexpr qint64 kMaxRecordBytes = 16 * 1024 * 1024;
     static_assert(kMaxRecordBytes > 7 * kMaxFieldBytes);
 
-    explicit RecordReader(QIODevice *device);
+    // The file is read as UTF-8 when it starts with the byte order mark, or throughout when
+    // `utf8` is given (InputChannel decides it by scanUtf8()'s rule); else as Windows-1251.
+    explicit RecordReader(QIODevice *device, bool utf8 = false);
     ~RecordReader();
     RecordReader(const RecordReader &) = delete;
     RecordReader &operator=(const RecordReader &) = delete;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "regular_file.h"
 
+#include "file_encoding.h"
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <fcntl.h>
@@ -9,6 +11,68 @@
 #endif
 
 namespace ormik {
+
+namespace {
+
+constexpr char16_t kEscapeBase = 0xDC00; // a byte b >= 0x80 that is no UTF-8 is U+DC00 + b
+
+// The length of the valid UTF-8 sequence at `at`, or 0.
+int sequenceLength(const unsigned char *at, qsizetype left)
+{
+    const std::optional<Utf8Lead> lead = utf8Lead(at[0]);
+    if (!lead || left <= lead->continuations)
+        return 0;
+    unsigned char low = lead->low, high = lead->high;
+    for (int k = 1; k <= lead->continuations; ++k) {
+        if (at[k] < low || at[k] > high)
+            return 0;
+        low = 0x80;
+        high = 0xBF;
+    }
+    return lead->continuations + 1;
+}
+
+} // namespace
+
+QString pathFromNative(const QByteArray &native)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(native.constData());
+    QString path;
+    path.reserve(native.size());
+    for (qsizetype i = 0; i < native.size();) {
+        const int length = sequenceLength(bytes + i, native.size() - i);
+        if (length == 0) {
+            path += QChar(char16_t(kEscapeBase + bytes[i]));
+            ++i;
+            continue;
+        }
+        path += QString::fromUtf8(native.constData() + i, length);
+        i += length;
+    }
+    return path;
+}
+
+QByteArray nativePath(const QString &path)
+{
+    QByteArray native;
+    native.reserve(path.size());
+    qsizetype runStart = 0;
+    const auto flush = [&](qsizetype end) {
+        native += QStringView(path).sliced(runStart, end - runStart).toUtf8();
+    };
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const char16_t c = path[i].unicode();
+        // A low surrogate after a high one is half of a real character.
+        const bool paired = i > 0 && path[i - 1].isHighSurrogate();
+        if (c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF && !paired) {
+            flush(i);
+            native += char(c - kEscapeBase);
+            runStart = i + 1;
+        }
+    }
+    flush(path.size());
+    return native;
+}
 
 std::unique_ptr<QFile> openRegularFile(const QByteArray &nativePath, OpenError &error)
 {

@@ -5,7 +5,7 @@ namespace ormik {
 
 namespace {
 
-int compare(Decimal value, int side, Decimal threshold)
+int compare(const DecimalSum &value, int side, Decimal threshold)
 {
     if (value < threshold)
         return -1;
@@ -16,7 +16,7 @@ int compare(Decimal value, int side, Decimal threshold)
 
 } // namespace
 
-int verdictNumber(Decimal score, const Thresholds &t, int side)
+int verdictNumber(DecimalSum score, const Thresholds &t, int side)
 {
     int verdict = 0;
     if (compare(score, side, t[0]) < 0)

@@ -15,6 +15,6 @@ using Thresholds = std::array<Decimal, 5>;
 //
 // `side` lets one evaluation stand for a whole open interval: 0 is the score itself, +1 a score
 // an infinitesimal step above it, -1 one just below it.
-int verdictNumber(Decimal score, const Thresholds &t, int side = 0);
+int verdictNumber(DecimalSum score, const Thresholds &t, int side = 0);
 
 } // namespace ormik

@@ -5,6 +5,7 @@
 #include "ormik_config.h"
 #include "twips.h"
 #include "window_fonts.h"
+#include "window_places.h"
 #include "window_setup.h"
 
 #include <QEvent>
@@ -89,7 +90,7 @@ AboutBox::AboutBox()
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     hideFromTaskbar(this);
-    setGeometry(kClientArea);
+    placeAsDesigned(this, kClientArea);
     setFixedSize(kClientArea.size());
 
     auto *cmdOK = new QPushButton(kCmdOKCaption, this);

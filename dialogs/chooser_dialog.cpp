@@ -9,6 +9,7 @@
 #include "input_channel.h"
 #include "twips.h"
 #include "window_fonts.h"
+#include "window_places.h"
 #include "window_setup.h"
 
 #include <QComboBox>
@@ -69,7 +70,7 @@ ChooserDialog::ChooserDialog(InputChannel &channel, std::function<void()> armQue
 {
     // Destroyed on close: the close box unloads the chooser, the next show loads it afresh.
     setUpWindow(this, QStringLiteral("Form2"), kCaption, kIcon, kSmallIcon, kBackColour);
-    setGeometry(kClientArea);
+    placeAsDesigned(this, kClientArea);
 
     m_label1 = new QLabel(kLabel1Caption, this);
     m_label1->setObjectName(QStringLiteral("Label1"));
@@ -113,7 +114,7 @@ ChooserDialog::ChooserDialog(InputChannel &channel, std::function<void()> armQue
     m_command1->setAccessibleName(kCommand1Caption);
     m_command1->setGeometry(kCommand1);
     m_command1->setAutoDefault(false);
-    setFaceColour(m_command1, kCommand1Face, ButtonEdge::Outset, true);
+    setFaceColour(m_command1, kCommand1Face, ButtonEdge::Outset);
     fitCaption(m_command1, layoutFont(kCommand1Font));
 
     setTabOrder(m_dir1, m_drive1);

@@ -46,6 +46,8 @@ constexpr QRect kCommand1 = twipsRect(1200, 2520, 2415, 375);
 const QString kCommand1Caption = QStringLiteral("П р и н я т ь");
 constexpr FontChoice kCommand1Font{u"Times New Roman", 14.25, false};
 const QColor kCommand1Face(192, 0, 192);
+// White: black on this face would read at 4.0:1 only, white at 5.3:1.
+const QColor kCommand1Text(255, 255, 255);
 
 } // namespace
 
@@ -93,7 +95,7 @@ OptionsDialog::OptionsDialog()
     command1->setGeometry(kCommand1);
     command1->setFont(layoutFont(kCommand1Font));
     command1->setAutoDefault(false);
-    setFaceColour(command1, kCommand1Face, ButtonEdge::Outset, true);
+    setFaceColour(command1, kCommand1Face, ButtonEdge::Outset, kCommand1Text);
     setTabOrder(previous, command1);
     connect(command1, &QPushButton::clicked, this, &OptionsDialog::Command1_Click);
 }

@@ -22,7 +22,7 @@ const auto kTooMany = QStringLiteral("Различных сумм баллов �
 const auto kNoQuestions = QStringLiteral("Нет вопросов: у всех сумма 0.");
 
 struct Bar {
-    Decimal low, high;
+    DecimalSum low, high;
     double combinations = 0;
     int verdict = 0; // of the bar's most common score
     std::array<double, 5> perVerdict{};

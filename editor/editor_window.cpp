@@ -854,8 +854,7 @@ bool EditorWindow::openFile(const QString &path)
     if (opened.looksUtf8WithoutBom) {
         const auto answer = QMessageBox::question(
             this, kTitle,
-            QStringLiteral("Файл «%1» похож на текст в UTF-8 без метки порядка байтов (BOM): "
-                           "программа прочтёт его как Windows-1251 и покажет искажённым.\n\n"
+            QStringLiteral("Файл «%1» записан в UTF-8 без метки порядка байтов (BOM).\n\n"
                            "Открыть его как UTF-8? Сохранён он будет в Windows-1251.")
                 .arg(name));
         if (answer != QMessageBox::Yes)

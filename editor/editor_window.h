@@ -66,6 +66,9 @@ public:
     // Writes the draft there and takes the path as the document's; the reason is shown when it
     // fails.
     bool saveTo(const QString &path);
+    // With unsaved changes, asks whether to save them first; false when the author cancels (or
+    // the save fails). What opens another test in this window from outside asks this first.
+    bool maybeSave();
 
     const QuestionnaireDraft &draft() const { return m_draft; }
     QString filePath() const { return m_path; }
@@ -132,7 +135,6 @@ private:
     void seeAllFields();
     void updateTitle();
     void goTo(const DraftPlace &place);
-    bool maybeSave();
     // The first size and place: within the screen's available area, clear of the main window's
     // tool strip where the screen allows.
     void placeOnScreen();

@@ -54,9 +54,9 @@ Decimal fromUnits(long long n, int digits)
 ScoreSpread sparseSpread(const std::vector<AnswerPoints> &points, const Thresholds &t)
 {
     ScoreSpread spread;
-    std::map<Decimal, double> sums{{Decimal(), 1.0}};
+    std::map<DecimalSum, double> sums{{DecimalSum(), 1.0}};
     for (const AnswerPoints &q : points) {
-        std::map<Decimal, double> next;
+        std::map<DecimalSum, double> next;
         for (const auto &[sum, count] : sums) {
             for (const Decimal &a : q)
                 next[sum + a] += count;

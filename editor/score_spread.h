@@ -10,7 +10,7 @@ namespace ormik::editor {
 // How many ways of answering every question give each total score, ascending by score: what the
 // bands picture draws. Counts are doubles, since with many questions they outgrow any integer.
 struct ScoreCount {
-    Decimal score;
+    DecimalSum score;
     double combinations = 0;
     int verdict = 0; // 0: no verdict, as verdictNumber() says
 };

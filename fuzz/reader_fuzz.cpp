@@ -11,6 +11,7 @@
 
 #include "decimal.h"
 #include "field_index.h"
+#include "file_encoding.h"
 #include "input_channel.h"
 #include "record_reader.h"
 
@@ -126,9 +127,9 @@ void checkIndex(const QByteArray &bytes)
 }
 
 // Field by field, as the checker for test authors reads.
-std::vector<FieldInfo> readFields(QIODevice *device)
+std::vector<FieldInfo> readFields(QIODevice *device, bool utf8)
 {
-    RecordReader reader(device);
+    RecordReader reader(device, utf8);
     std::vector<FieldInfo> fields;
     while (!reader.atEnd()) {
         for (int i = 0; i < TestRecord::kFieldCount; ++i) {
@@ -143,9 +144,9 @@ std::vector<FieldInfo> readFields(QIODevice *device)
 
 // Line by line, as the checker for test authors reads: with `plain`, each plain line at once and
 // any other field by field up to the field that ends it; without, every line field by field.
-std::vector<FieldInfo> readLines(QIODevice *device, bool plain)
+std::vector<FieldInfo> readLines(QIODevice *device, bool plain, bool utf8)
 {
-    RecordReader reader(device);
+    RecordReader reader(device, utf8);
     std::vector<FieldInfo> fields;
     std::array<FieldInfo, TestRecord::kFieldCount> line;
     while (!reader.atEnd()) {
@@ -166,10 +167,10 @@ std::vector<FieldInfo> readLines(QIODevice *device, bool plain)
     return fields;
 }
 
-void checkLines(const QByteArray &bytes, qint64 limit)
+void checkLines(const QByteArray &bytes, qint64 limit, bool utf8)
 {
     auto whole = openBuffer(std::make_unique<QBuffer>(), bytes);
-    const std::vector<FieldInfo> expected = readLines(whole.get(), false);
+    const std::vector<FieldInfo> expected = readLines(whole.get(), false, utf8);
     const auto same = [&](const std::vector<FieldInfo> &got) {
         check(got.size() == expected.size(), "plain lines changed the number of fields");
         for (std::size_t i = 0; i < got.size(); ++i)
@@ -180,11 +181,11 @@ void checkLines(const QByteArray &bytes, qint64 limit)
     for (const fieldindex::Path path : fieldindex::availablePaths()) {
         fieldindex::setPath(path);
         auto device = openBuffer(std::make_unique<QBuffer>(), bytes);
-        same(readLines(device.get(), true));
+        same(readLines(device.get(), true, utf8));
     }
     fieldindex::setPath(best);
     auto trickle = openBuffer(std::make_unique<ShortReads>(limit), bytes);
-    same(readLines(trickle.get(), true));
+    same(readLines(trickle.get(), true, utf8));
 }
 
 } // namespace
@@ -207,13 +208,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     fieldindex::setPath(best);
 
+    // The channel decides the encoding of a file without the mark; the checker's way is told.
+    const bool utf8 = scanUtf8(bytes).looksUtf8;
     auto whole = openBuffer(std::make_unique<QBuffer>(), bytes);
-    const std::vector<FieldInfo> fields = readFields(whole.get());
+    const std::vector<FieldInfo> fields = readFields(whole.get(), utf8);
     const qint64 limit = size == 0 ? 1 : 1 + data[size / 2] % 17;
     auto trickle = openBuffer(std::make_unique<ShortReads>(limit), bytes);
-    const std::vector<FieldInfo> trickled = readFields(trickle.get());
+    const std::vector<FieldInfo> trickled = readFields(trickle.get(), utf8);
 
-    checkLines(bytes, limit);
+    checkLines(bytes, limit, utf8);
 
     check(fields.size() == records.size() * TestRecord::kFieldCount,
           "records and fields disagree on where the file ends");

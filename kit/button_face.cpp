@@ -18,6 +18,7 @@ namespace ormik {
 namespace {
 
 const char *const kEdgeProperty = "ormikButtonEdge";
+const char *const kShownPartProperty = "ormikShownPart";
 
 // Paints the face of the buttons given a colour here, and nothing else: every other part, and
 // every other widget, is left to the application's style.
@@ -36,8 +37,12 @@ public:
             return;
         }
         // The edge shows the focus; a dotted rectangle on top would only clutter the face.
-        if (element == PE_PanelButtonCommand)
+        if (element == PE_PanelButtonCommand) {
             drawFace(ButtonEdge(edge.toInt()), option, painter);
+            const QRect shown = widget->property(kShownPartProperty).toRect();
+            if (!shown.isEmpty() && (option->state & State_HasFocus))
+                drawFocusEdge(shown, painter);
+        }
     }
 
     void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
@@ -57,6 +62,20 @@ public:
 
 private:
     static constexpr int kEdge = 2; // the edge's width in pixels
+
+    // The focus edge round the part of a button that shows, where its own edge is cut away.
+    static void drawFocusEdge(const QRect &shown, QPainter *painter)
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(Qt::black);
+        painter->drawRect(shown.left(), shown.top(), shown.width(), kEdge);
+        painter->drawRect(shown.left(), shown.bottom() + 1 - kEdge, shown.width(), kEdge);
+        painter->drawRect(shown.left(), shown.top(), kEdge, shown.height());
+        painter->drawRect(shown.right() + 1 - kEdge, shown.top(), kEdge, shown.height());
+        painter->restore();
+    }
 
     static void drawFace(ButtonEdge edge, const QStyleOption *option, QPainter *painter)
     {
@@ -105,17 +124,28 @@ FaceStyle *faceStyle()
 
 } // namespace
 
-void setFaceColour(QPushButton *button, const QColor &face, ButtonEdge edge, bool blackText)
+void setFaceColour(QPushButton *button, const QColor &face, ButtonEdge edge, const QColor &text)
 {
     // Most widget styles draw buttons from their own pictures and ignore the palette's button
     // colour; the proxy paints the face from it under any of them.
     QPalette palette = button->palette();
     palette.setColor(QPalette::Button, face);
-    if (blackText)
-        palette.setColor(QPalette::ButtonText, Qt::black);
+    palette.setColor(QPalette::ButtonText, text);
+    // Four tenths of the way to the face: told apart from the enabled caption, yet legible.
+    constexpr qreal kDisabledShade = 0.4;
+    const auto mix = [](int from, int to) { return int(from + (to - from) * kDisabledShade); };
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText,
+                     QColor(mix(text.red(), face.red()), mix(text.green(), face.green()),
+                            mix(text.blue(), face.blue())));
     button->setPalette(palette);
     button->setProperty(kEdgeProperty, int(edge));
     button->setStyle(faceStyle());
+}
+
+void setShownPart(QPushButton *button, const QRect &shown)
+{
+    button->setProperty(kShownPartProperty, shown);
+    button->update();
 }
 
 bool hasFaceColour(const QWidget *widget)

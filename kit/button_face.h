@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QColor>
+#include <QRect>
 
 class QPushButton;
 class QWidget;
@@ -17,9 +18,15 @@ enum class ButtonEdge {
 
 // A button in the graphical style: its face takes its fixed colour under any widget style.
 // The colour lives in the button's palette and a shared proxy of the application's style paints
-// it, which costs nothing at start, unlike a style sheet. With `blackText` the caption is black
-// in every state, whatever the desktop theme.
-void setFaceColour(QPushButton *button, const QColor &face, ButtonEdge edge, bool blackText);
+// it, which costs nothing at start, unlike a style sheet. The caption is fixed with the face, in
+// `text`, whatever the desktop theme (a dark one would put light text on a light face); disabled,
+// in a shade between the two that still reads at 4.5:1 on the faces the windows use.
+void setFaceColour(QPushButton *button, const QColor &face, ButtonEdge edge,
+                   const QColor &text = Qt::black);
+
+// Where only `shown` of a coloured button shows (in its own coordinates; a window's outline cuts
+// the rest away), its focus edge stands round that part too, or the focus could not be seen.
+void setShownPart(QPushButton *button, const QRect &shown);
 
 // Whether `widget` is a button whose face setFaceColour() paints (its edge marks the focus).
 bool hasFaceColour(const QWidget *widget);

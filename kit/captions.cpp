@@ -98,7 +98,11 @@ QFont fittedFont(const QString &text, QFont font, const QRect &room, bool wrap)
 
 bool fitCaption(QAbstractButton *control, const QFont &font)
 {
-    const QRect room = captionRect(control);
+    return fitCaption(control, font, captionRect(control));
+}
+
+bool fitCaption(QAbstractButton *control, const QFont &font, const QRect &room)
+{
     control->setFont(fittedFont(control->text(), font, room, false));
     return captionFits(control->text(), control->font(), room, false);
 }

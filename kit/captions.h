@@ -20,6 +20,9 @@ inline constexpr qreal kSmallestCaptionPoints = 6;
 // whether the caption is whole; only one too long even at the smallest size is not.
 bool fitCaption(QAbstractButton *control, const QFont &font);
 bool fitCaption(QLabel *control, const QFont &font);
+// The same within `room` (in the control's coordinates) where less of the control shows than
+// its style gives the caption: a button cut by its window's outline, say.
+bool fitCaption(QAbstractButton *control, const QFont &font, const QRect &room);
 
 // The room a control's caption is drawn in, as its widget style lays the control out.
 QRect captionRect(const QWidget *control);

@@ -21,9 +21,17 @@ struct WineFace {
 constexpr WineFace kWineFaces[] = {
     {u"Tahoma", false, u"tahoma.ttf"},
     {u"Tahoma", true, u"tahomabd.ttf"},
-    // There is no bold face: the bold caption of the chooser's button is emboldened from this.
-    {u"MS Sans Serif", false, u"ms_sans_serif.ttf"},
 };
+
+// Wine's "MS Sans Serif" is a bitmap face (strikes of 13, 16 and 20 pixels): it neither scales
+// with the display nor prints (its glyphs come out a point high), and drawn at a printer's
+// resolution it spoils the glyph cache that the screen shares. Windows itself maps its dialog
+// font to Tahoma, which Wine has as outlines: the family stands in for it. Only scalable faces
+// may be registered here.
+QStringView wineName(QStringView family)
+{
+    return family == u"MS Sans Serif" ? QStringView(u"Tahoma") : family;
+}
 
 // The family that Wine's face for `wanted` was registered under, or an empty string where it is
 // not installed or not a Wine family.
@@ -45,7 +53,7 @@ QString wineFamily(const FontChoice &wanted)
     std::size_t chosen = std::size(kWineFaces);
     for (std::size_t i = 0; i < std::size(kWineFaces); ++i) {
         const WineFace &face = kWineFaces[i];
-        if (face.family != wanted.family)
+        if (face.family != wineName(wanted.family))
             continue;
         if (face.bold == wanted.bold || chosen == std::size(kWineFaces))
             chosen = i;

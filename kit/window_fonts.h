@@ -6,9 +6,10 @@
 
 namespace ormik {
 
-// A font as a window's layout names it. "Tahoma" and "MS Sans Serif" are Wine's faces of the same
-// widths, registered with the program on first use; the other families are taken from fontconfig,
-// with a face of the same widths where the family itself is missing.
+// A font as a window's layout names it. "Tahoma" is Wine's face, registered with the program on
+// first use, and it stands in for "MS Sans Serif" too, as on Windows itself: every face drawn is
+// scalable, so it follows the display's scale and prints. The other families are taken from
+// fontconfig, with a face of the same widths where the family itself is missing.
 struct FontChoice {
     QStringView family;
     qreal points;

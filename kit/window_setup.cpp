@@ -4,16 +4,23 @@
 #include "button_face.h"
 #include "window_fonts.h"
 
+#include <algorithm>
+#include <climits>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFocusFrame>
+#include <QGuiApplication>
+#include <QHelpEvent>
 #include <QIcon>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QToolTip>
 
 #ifdef ORMIK_HAVE_XCB
 #include "x11_calls.h"
@@ -56,7 +63,50 @@ private:
     QPushButton *m_button;
 };
 
+// Longer lines than this many average characters are wrapped, as a book's lines are.
+constexpr int kReadableChars = 70;
+
+class ToolTipWrapping : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ToolTip || !watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        const QString tip = widget->toolTip();
+        if (tip.isEmpty() || Qt::mightBeRichText(tip))
+            return false;
+        const QFontMetrics metrics(QToolTip::font());
+        const QScreen *screen = widget->screen();
+        const int room = screen ? screen->availableGeometry().width() * 9 / 10 : INT_MAX;
+        const int readable = std::min(kReadableChars * metrics.averageCharWidth(), room);
+        const QStringList lines = tip.split(u'\n');
+        if (std::none_of(lines.begin(), lines.end(), [&](const QString &line) {
+                return metrics.horizontalAdvance(line) > readable;
+            }))
+            return false;
+        // As rich text a tooltip wraps, in a paragraph as wide as the readable line.
+        QString html = QStringLiteral("<p style=\"white-space:pre-wrap\">") + tip.toHtmlEscaped() +
+                       QStringLiteral("</p>");
+        const auto &help = static_cast<const QHelpEvent &>(*event);
+        QToolTip::showText(help.globalPos(),
+                           QStringLiteral("<table width=\"%1\"><tr><td>").arg(readable) + html +
+                               QStringLiteral("</td></tr></table>"),
+                           widget, QRect(), widget->toolTipDuration());
+        return true;
+    }
+};
+
 } // namespace
+
+void wrapLongToolTips()
+{
+    static const bool installed = (qApp->installEventFilter(new ToolTipWrapping(qApp)), true);
+    Q_UNUSED(installed);
+}
 
 void setColours(QWidget *widget, const QColor &back, const QColor &text)
 {
@@ -115,6 +165,7 @@ void setUpWindow(QWidget *window, const QString &name, const QString &caption,
     setColours(window, back);
     window->setFont(layoutFont(kDialogFont));
     markFocus(window);
+    wrapLongToolTips();
 }
 
 #ifdef ORMIK_HAVE_XCB

@@ -36,6 +36,12 @@ QPixmap picture(const QString &resource);
 // buttons' black edge, the answer options' dotted frame).
 void markFocus(QWidget *window);
 
+// A plain tooltip wider than a reader's line (a long answer, a long file name) is shown wrapped
+// at a readable width rather than as one line that may run past the screen; the tooltip itself,
+// which screen readers read, stays plain. For every window of the program; cheap after the first
+// call.
+void wrapLongToolTips();
+
 // Adds _NET_WM_STATE_SKIP_TASKBAR to a top-level window that is not shown yet: no taskbar entry
 // on X11. Qt::Tool alone marks the window as a utility window, which some taskbars still list;
 // Qt keeps the added state when it sets the window's state at mapping. Elsewhere it does nothing.

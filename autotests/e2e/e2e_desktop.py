@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The program as a desktop meets it: a click on the body whose release comes with the press,
-a test named on the command line, and a test handed to the copy that already runs."""
+a test named on the command line (also by a name in Windows-1251 bytes), and a test or the
+editor handed to the copy that already runs."""
 
 import os
 import sys
@@ -88,6 +89,28 @@ def file_on_the_command_line(program, examples):
         check(process.poll() is None, "the program ended after the first step")
 
 
+def utf8_file_without_the_mark(program, examples):
+    """A test saved as UTF-8 without the byte order mark, as most Linux editors save it, shows
+    its first question as written, not garbled."""
+    import a11y
+    sample = QuestionnaireFile(os.path.join(examples, SAMPLE))
+    with sessions.Session(program, name="utf8-argument") as session:
+        folder = session.folder("tests")
+        with open(os.path.join(examples, SAMPLE), "rb") as source:
+            text = source.read().decode("cp1251")
+        with open(os.path.join(folder, "utf8.tst"), "wb") as file:
+            file.write(text.encode("utf-8"))
+        process = _start_with(session, ["utf8.tst"], cwd=folder)
+        window = session.wait_main_window(process)
+        app = a11y.wait_application(process.pid)
+        _step_button(app, "Начать тестирование")
+        session.click(window, *places.COMMAND8)
+        area = _text_area(app)
+        first = sample.questions[0][0]
+        wait_for(f"the text area to show the first question {first!r}",
+                 lambda: same_text(a11y.text(area), first), timeout=10)
+
+
 def double_click_on_the_step_button(program, examples):
     """A real double-click on the step button (two clicks 80 ms apart) takes one step: the text
     area shows question 2, not question 3; a click at a person's pace then takes the next."""
@@ -172,7 +195,76 @@ def file_handed_to_the_running_copy(program, examples):
         check(first.poll() is None, "the running copy ended")
 
 
+def editor_handed_to_the_running_copy(program, examples):
+    """With a copy running, `ormik --edit` (the desktop's «Создать тест») opens the editor in
+    that copy and ends without the guard's message; `ormik --edit FILE` then opens the file in
+    that editor."""
+    editor = "Создание теста — "
+    with sessions.Session(program, window_manager=True, name="edit-handover") as session:
+        runtime = session.new_runtime_dir()
+        first = _start_with(session, [], cwd=examples, accessibility=False, runtime_dir=runtime)
+        session.wait_main_window(first)
+        second = _start_with(session, ["--edit"], cwd=examples, accessibility=False,
+                             runtime_dir=runtime)
+        status = session.wait_exit(second, "the copy that handed over --edit", 10)
+        check(status == 0, f"the copy that handed over --edit ended with {status}: "
+              f"{session.program_log(second)}")
+        check(not session.windows(name=places.GUARD_TITLE), "a guard's message is shown")
+        session.wait_window(editor + "Новый тест", pid=first.pid, timeout=10)
+
+        third = _start_with(session, ["--edit", SAMPLE], cwd=examples, accessibility=False,
+                            runtime_dir=runtime)
+        status = session.wait_exit(third, "the copy that handed over --edit FILE", 10)
+        check(status == 0, f"the copy that handed over --edit FILE ended with {status}")
+        session.wait_window(editor + SAMPLE, pid=first.pid, timeout=10)
+        check(len(session.windows(pid=first.pid, name=editor + SAMPLE)) == 1,
+              "the running copy shows more than one editor")
+        check(not session.windows(name=places.GUARD_TITLE), "a guard's message is shown")
+        check(first.poll() is None, "the running copy ended")
+
+
+def windows_1251_name_on_the_command_line(program, examples):
+    """A test whose name is in Windows-1251 bytes, as from an old archive, opens when named on
+    the command line, and when handed to the running copy."""
+    import a11y
+    with sessions.Session(program, name="cp1251-argument") as session:
+        folder = os.fsencode(session.folder("old"))
+        with open(os.path.join(examples, SAMPLE), "rb") as sample:
+            content = sample.read()
+        names = ["тест".encode("cp1251") + b".tst", "вопросы".encode("cp1251") + b".tst"]
+        for name in names:
+            with open(os.path.join(folder, name), "wb") as copy:
+                copy.write(content)
+        runtime = session.new_runtime_dir()
+        first = _start_with(session, [names[0]], cwd=folder, runtime_dir=runtime)
+        session.wait_main_window(first)
+        app = a11y.wait_application(first.pid)
+        button = _step_button(app, "Начать тестирование")
+        check(a11y.enabled(button), "the test named in Windows-1251 bytes did not open")
+
+        second = _start_with(session, [os.path.join(folder, names[1])], cwd=folder,
+                             accessibility=False, runtime_dir=runtime)
+        status = session.wait_exit(second, "the copy that handed over a Windows-1251 name", 10)
+        check(status == 0, f"the copy that handed over a Windows-1251 name ended with {status}: "
+              f"{session.program_log(second)}")
+        check(not session.windows(name=places.GUARD_TITLE), "a guard's message is shown")
+
+        # The editor too opens it, handed over to the running copy.
+        third = _start_with(session, ["--edit", names[0]], cwd=folder, accessibility=False,
+                            runtime_dir=runtime)
+        status = session.wait_exit(third, "the copy that handed over --edit with that name", 10)
+        check(status == 0, f"the copy that handed over --edit ended with {status}")
+        opened = ["xdotool", "search", "--onlyvisible", "--pid", str(first.pid), "--name",
+                  r"^Создание теста — .+\.tst$"]
+        wait_for("the editor to open the test named in Windows-1251",
+                 lambda: session.x(opened, check_status=False).split(), timeout=10)
+        check(not session.windows(name="Создание теста"),
+              "the editor warns that it could not open the file")
+
+
 if __name__ == "__main__":
     sys.exit(harness.main([fast_click_under_openbox, file_on_the_command_line,
                            double_click_on_the_step_button,
-                       unopenable_file_on_the_command_line, file_handed_to_the_running_copy]))
+                           unopenable_file_on_the_command_line, file_handed_to_the_running_copy,
+                           editor_handed_to_the_running_copy, utf8_file_without_the_mark,
+                           windows_1251_name_on_the_command_line]))

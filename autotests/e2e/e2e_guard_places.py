@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The single-instance guard where the real program alone shows it: ended by the session
-(SIGTERM, SIGHUP) it lets go of its lock as its exit button does; with no usable runtime folder
+(SIGTERM, SIGHUP) it lets go of its lock as its exit button does, also while a message box of
+`ormik --edit FILE`'s start waits for an answer; with no usable runtime folder
 the lock goes to the user's cache, never to the folder the program was started from; a FIFO at
 the lock's path does not hang the start."""
 
@@ -19,6 +20,21 @@ from harness import check, stays  # noqa: E402
 LOCK = "ormik.lock"
 
 
+def _signal_ends(session, process, sig, runtime, examples):
+    """`sig` ends `process` as its exit button would: status 0, the lock gone, and the next start
+    is the only copy."""
+    os.kill(process.pid, sig)
+    status = session.wait_exit(process, f"the program after {sig.name}", 10)
+    check(status == 0, f"after {sig.name} the program ended with status {status}, "
+          "not as by its exit button")
+    left = sorted(os.listdir(runtime))
+    check(LOCK not in left, f"{sig.name} left the lock behind: {left}")
+    second = session.start_program(cwd=examples, runtime_dir=runtime)
+    session.wait_main_window(second)
+    check(not session.windows(name=places.GUARD_TITLE),
+          f"the start after {sig.name} warns of a second copy")
+
+
 def _ends_by(sig):
     def case(program, examples):
         with sessions.Session(program, name=f"signal-{sig.name}") as session:
@@ -26,17 +42,33 @@ def _ends_by(sig):
             first = session.start_program(cwd=examples, runtime_dir=runtime)
             session.wait_main_window(first)
             check(os.path.exists(os.path.join(runtime, LOCK)), "the running copy has no lock")
-            os.kill(first.pid, sig)
-            status = session.wait_exit(first, f"the program after {sig.name}", 10)
-            check(status == 0, f"after {sig.name} the program ended with status {status}, "
-                  "not as by its exit button")
-            left = sorted(os.listdir(runtime))
-            check(LOCK not in left, f"{sig.name} left the lock behind: {left}")
-            second = session.start_program(cwd=examples, runtime_dir=runtime)
-            session.wait_main_window(second)
-            check(not session.windows(name=places.GUARD_TITLE),
-                  f"the start after {sig.name} warns of a second copy")
+            _signal_ends(session, first, sig, runtime, examples)
     case.__name__ = f"ends_by_{sig.name.lower()}"
+    return case
+
+
+def _ends_in_the_editors_box(sig, kind):
+    """`ormik --edit FILE` with a file the editor warns about or asks about: a signal while that
+    box waits ends the program, lock and all, rather than only the box."""
+    def case(program, examples):
+        with sessions.Session(program, name=f"edit-box-{kind}-{sig.name}") as session:
+            runtime = session.new_runtime_dir()
+            folder = session.folder("tests")
+            path = os.path.join(folder, "bad.tst")
+            if kind == "utf8":
+                # UTF-8 without a byte order mark: the editor asks whether to read it so.
+                with open(os.path.join(examples, "stress.tst"), "rb") as sample:
+                    text = sample.read().decode("cp1251")
+                with open(path, "wb") as file:
+                    file.write(text.encode("utf-8"))
+            else:
+                os.mkdir(path)  # a folder: «не удалось открыть»
+            process = session.start("ormik", [session.program, "--edit", path], cwd=folder,
+                                    env={"XDG_RUNTIME_DIR": runtime})
+            session.wait_window("Создание теста", pid=process.pid, timeout=20)
+            check(os.path.exists(os.path.join(runtime, LOCK)), "the running copy has no lock")
+            _signal_ends(session, process, sig, runtime, examples)
+    case.__name__ = f"ends_by_{sig.name.lower()}_in_the_editors_{kind}_box"
     return case
 
 
@@ -93,6 +125,30 @@ def no_runtime_folder(program, examples):
             os.rmdir(foreign)
 
 
+def handover_from_odd_places(program, examples):
+    """The hand-over of a test to the running copy works from a runtime folder too deep for a
+    socket's address, and with a folder left where its socket belongs."""
+    for odd in ("deep", "folder"):
+        with sessions.Session(program, name=f"handover-{odd}") as session:
+            runtime = session.new_runtime_dir()
+            if odd == "deep":
+                while len(os.fsencode(runtime)) <= 120:
+                    runtime = os.path.join(runtime, "глубже")
+                os.makedirs(runtime, mode=0o700)
+            else:
+                os.makedirs(os.path.join(runtime, "ormik.socket", "inner"))
+            first = session.start_program(cwd=examples, runtime_dir=runtime)
+            session.wait_main_window(first)
+            second = session.start("ormik", [session.program, "stress.tst"], cwd=examples,
+                                   env={"XDG_RUNTIME_DIR": runtime})
+            status = session.wait_exit(second, f"the copy that handed over its file ({odd})", 10)
+            check(status == 0, f"the hand-over ({odd}) ended with {status}: "
+                  f"{session.program_log(second)}")
+            check(not session.windows(name=places.GUARD_TITLE),
+                  f"a guard's message is shown ({odd})")
+            check(first.poll() is None, f"the running copy ended ({odd})")
+
+
 def fifo_at_the_lock(program, examples):
     """A FIFO where the lock belongs: the program starts as the only copy, and the lock is a
     regular file once more."""
@@ -110,5 +166,7 @@ def fifo_at_the_lock(program, examples):
 
 if __name__ == "__main__":
     sys.exit(harness.main([_ends_by(signal.SIGTERM), _ends_by(signal.SIGHUP),
+                           _ends_in_the_editors_box(signal.SIGTERM, "unopened"),
+                           _ends_in_the_editors_box(signal.SIGHUP, "utf8"),
                        second_copy_by_signal_while_warning, no_runtime_folder,
-                       fifo_at_the_lock]))
+                       fifo_at_the_lock, handover_from_odd_places]))

@@ -68,20 +68,30 @@ def outline_under_openbox(program, examples):
 
 def outline_at_double_scale(program, examples):
     """At a display scale of 2 the outline and the controls grow together: the window, its
-    outline and the step button are twice as large, at twice the places."""
+    outline and the step button are twice as large. On the 1280 x 1024 screen (640 x 512 at that
+    scale) the outline at its designed place would reach past the screen's right and bottom
+    edges, so the window stands the least needed up and to the left: its outline ends at the
+    screen's edges, exit button and step button in view."""
     with sessions.Session(program, name="scale") as session:
         process = session.start_program(cwd=examples, env={"QT_SCALE_FACTOR": "2"})
-        doubled = tuple(2 * v for v in places.MAIN_POS + places.MAIN_SIZE)
+        screen_width, screen_height = (int(v) for v in sessions.SCREEN.split("x")[:2])
+        # The outline spans window pixels 157 to 549 and 157 to 523, doubled.
+        right, bottom = 2 * 550, 2 * 524
+        placed = (min(2 * places.MAIN_POS[0], screen_width - right),
+                  min(2 * places.MAIN_POS[1], screen_height - bottom))
+        doubled = placed + tuple(2 * v for v in places.MAIN_SIZE)
 
         def window_of_double_size():
             for window in session.windows(pid=process.pid):
                 try:
-                    if session.geometry(window) == doubled:
+                    if session.geometry(window)[2:] == doubled[2:]:
                         return window
                 except harness.Failure:
                     pass
             return None
-        window = wait_for(f"the main window at {doubled}", window_of_double_size, timeout=20)
+        window = wait_for("the main window at twice its size", window_of_double_size, timeout=20)
+        wait_for(f"the main window at {doubled}", lambda: session.geometry(window) == doubled,
+                 timeout=10)
         extents = session.shape_extents(window)
         expected = (314, 314, 2 * (550 - 157), 2 * (524 - 157))
         check(extents == expected, f"at scale 2 the outline's extents are {extents}, expected "

@@ -18,6 +18,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
 
 using namespace ormik;
@@ -175,8 +177,8 @@ void CheckerTest::findings_data()
     QTest::newRow("byte 0x98") << undefined << qint64(2) << qint64(14) << true
                                << QStringLiteral("байт 0x98 не определён в Windows-1251");
     QTest::newRow("UTF-8 without the byte order mark")
-        << joined(kBase).toUtf8() << qint64(1) << qint64(2) << true
-        << QStringLiteral("покажет «РљР°Рє РґРµР»Р°?» вместо «Как дела?»");
+        << joined(kBase).toUtf8() << qint64(1) << qint64(2) << false
+        << QStringLiteral("покажут «РљР°Рє РґРµР»Р°?» вместо «Как дела?»");
     QByteArray badUtf8 =
         "\xEF\xBB\xBF" + joined(replaced(2, QStringLiteral("\"Вопрос 2\",\"аX\",0,\"б\",1,"
                                                            "\"в\",2")))
@@ -266,6 +268,15 @@ void CheckerTest::findings_data()
         << file(replaced(3, QStringLiteral("\"Вопрос 3\",\"да\",0,\"нет\",1,\"не знаю\",2")))
         << qint64(3) << qint64(1) << false
         << QStringLiteral("последняя запись-вопрос похожа на настоящий вопрос");
+    // A closing screen has all three answers the same; two alike are not enough, wherever the
+    // third stands.
+    for (const auto &[odd, answers] :
+         {std::pair{1, QStringLiteral("\"Нет\",0,\"Готово\",1,\"Готово\",2")},
+          std::pair{2, QStringLiteral("\"Готово\",0,\"Нет\",1,\"Готово\",2")},
+          std::pair{3, QStringLiteral("\"Готово\",0,\"Готово\",1,\"Нет\",2")}})
+        QTest::addRow("last question record with answer %d unlike the other two", odd)
+            << file(replaced(3, QStringLiteral("\"Конец\",") + answers)) << qint64(3) << qint64(1)
+            << false << QStringLiteral("последняя запись-вопрос похожа на настоящий вопрос");
 
     // Typographic quotes.
     QTest::newRow("guillemets with a comma shift the record")
@@ -273,6 +284,10 @@ void CheckerTest::findings_data()
         << qint64(2) << qint64(1) << true
         << QStringLiteral("8 полей вместо 7 — похоже, текст в поле 1 взят в типографские кавычки "
                           "«…» вместо прямых");
+    // Only a mark that the program would miss makes it an error; a question merely shows them.
+    QTest::newRow("guillemets around a question text")
+        << file(replaced(2, QStringLiteral("«Вопрос 2»,\"а\",0,\"б\",1,\"в\",2"))) << qint64(2)
+        << qint64(1) << false << QStringLiteral("типографские кавычки «…» вместо прямых");
     QTest::newRow("curly quotes around an answer")
         << file(replaced(2, QStringLiteral("\"Вопрос 2\",“а”,0,\"б\",1,\"в\",2"))) << qint64(2)
         << qint64(12) << false << QStringLiteral("типографские кавычки “…” вместо прямых");
@@ -403,11 +418,16 @@ void CheckerTest::bandsAgreeWithTheRunner()
     QVERIFY(report.bands);
     const BandReport &br = *report.bands;
     QVERIFY(br.scores.exact);
-    const Thresholds t{Decimal(), Decimal::fromInt(1), *Decimal::parse("1.5"), Decimal::fromInt(3),
-                       Decimal::fromInt(4)};
+    // Every sum a taker can reach, with the verdict it gets, worked out by hand from the
+    // thresholds 0, 1, 1.5, 3, 4: below 0 verdict 1; from 0 to below 1 none (a score on t1 is not
+    // below it, and t2 is higher); from 1 verdict 2, from 3 verdict 3, from 4 verdict 4.
+    const std::map<QString, int> expectedVerdict = {
+        {"-1.5", 1}, {"-1", 1}, {"-0.5", 1}, {"0", 0},   {"0.5", 0}, {"1", 2},
+        {"1.5", 2},  {"2", 2},  {"2.5", 2},  {"3", 3},   {"3.5", 3}, {"4", 4},
+        {"4.5", 4},  {"5", 4},  {"6", 4},    {"6.5", 4}, {"7", 4},   {"9", 4},
+    };
 
-    std::set<Decimal> reached;
-    std::set<int> verdicts;
+    std::set<QString> reached;
     for (int combination = 0; combination < 4 * 4 * 4 * 4; ++combination) {
         InputChannel channel;
         FakeView view;
@@ -419,20 +439,39 @@ void CheckerTest::bandsAgreeWithTheRunner()
             view.selected = c % 4 - 1; // -1: nothing selected
             runner.step();
         }
-        const int verdict = verdictNumber(runner.score(), t);
-        const QString expected =
-            verdict == 0 ? QuestionnaireRunner::faultMessage(
-                               QuestionnaireRunner::Fault::ScoreMeetsNoCondition, runner.score())
-                         : br.verdicts[std::size_t(verdict - 1)];
-        QCOMPARE(view.shown, expected);
-        reached.insert(runner.score());
-        verdicts.insert(verdict);
+        const QString score = runner.score().toString();
+        const auto found = expectedVerdict.find(score);
+        QVERIFY2(found != expectedVerdict.end(), qPrintable(score));
+        if (found->second == 0) {
+            QCOMPARE(runner.fault(), QuestionnaireRunner::Fault::ScoreMeetsNoCondition);
+            QVERIFY2(view.shown.contains(QStringLiteral("(%1)").arg(score)),
+                     qPrintable(view.shown));
+        } else {
+            QCOMPARE(view.shown, QStringLiteral("Вывод %1").arg(found->second));
+        }
+        reached.insert(score);
     }
-    QCOMPARE(std::vector<Decimal>(reached.begin(), reached.end()), br.scores.values);
-    std::set<int> predicted;
-    for (const Band &b : br.bands)
-        predicted.insert(b.verdict);
-    QCOMPARE(predicted, verdicts);
+    QCOMPARE(reached.size(), expectedVerdict.size());
+
+    // The checker predicts the same sums, and gives each the same verdict as the table.
+    QStringList predictedScores;
+    for (const auto &score : br.scores.values)
+        predictedScores << score.toString();
+    QStringList tableScores;
+    for (const auto &[score, verdict] : expectedVerdict)
+        tableScores << score;
+    std::sort(tableScores.begin(), tableScores.end());
+    std::sort(predictedScores.begin(), predictedScores.end());
+    QCOMPARE(predictedScores, tableScores);
+    for (const Band &b : br.bands) {
+        for (const auto &[score, verdict] : expectedVerdict) {
+            const Decimal value = *Decimal::parse(score.toStdString());
+            const bool inside = (b.low < value || (b.lowIncluded && b.low == value)) &&
+                                (value < b.high || (b.highIncluded && value == b.high));
+            if (inside)
+                QVERIFY2(b.verdict == verdict, qPrintable(score));
+        }
+    }
 }
 
 void CheckerTest::reachableScores_data()
@@ -454,6 +493,15 @@ void CheckerTest::reachableScores_data()
         << QStringLiteral("1 2 3; 0 4 0; 0.5 0 0; 0.25 0.125 1");
     QTest::newRow("every choice the same") << QStringLiteral("3 3 3; 0 0 0; -1 -1 -1");
     QTest::newRow("no counted record") << QString();
+    // Sums far past what one field can hold, which must come back to 0 exactly.
+    QStringList largest;
+    for (int i = 0; i < 12; ++i)
+        largest << QStringLiteral("999999999999999999 -999999999999999999 0");
+    QTest::newRow("twelve of the largest points either way") << largest.join(u';');
+    QTest::newRow("the largest points with every fraction digit")
+        << QStringLiteral("999999999999999999.999999999999999999 0 -0.000000000000000001;")
+               .repeated(11)
+               .chopped(1);
 }
 
 void CheckerTest::reachableScores()
@@ -461,23 +509,21 @@ void CheckerTest::reachableScores()
     QFETCH(QString, points);
     const std::vector<RecordPoints> records = parsePoints(points);
 
-    // Every combination of answers, each question answered or not.
-    std::set<Decimal> expected;
-    std::size_t combinations = 1;
-    for (std::size_t i = 0; i < records.size(); ++i)
-        combinations *= 4;
-    for (std::size_t c = 0; c < combinations; ++c) {
-        Decimal sum;
-        for (std::size_t i = 0, rest = c; i < records.size(); ++i, rest /= 4) {
-            if (rest % 4 != 3)
-                sum += records[i][rest % 4];
+    // Every way of answering, each question answered or not, one record at a time.
+    std::set<DecimalSum> expected{DecimalSum()};
+    for (const RecordPoints &p : records) {
+        std::set<DecimalSum> next;
+        for (const DecimalSum &sum : expected) {
+            next.insert(sum);
+            for (Decimal choice : p)
+                next.insert(sum + choice);
         }
-        expected.insert(sum);
+        expected.swap(next);
     }
 
     const ReachableScores scores = ReachableScores::build(records);
     QVERIFY(scores.exact);
-    QCOMPARE(scores.values, std::vector<Decimal>(expected.begin(), expected.end()));
+    QCOMPARE(scores.values, std::vector<DecimalSum>(expected.begin(), expected.end()));
     QCOMPARE(scores.low, *expected.begin());
     QCOMPARE(scores.high, *expected.rbegin());
 }

@@ -34,6 +34,45 @@ QString scoring(const QString &score, const QString &thresholds)
            result(t[0], t[1], t[2], t[3], t[4]) + kVerdicts;
 }
 
+// What the taker reads when a file gives no verdict, around the reason.
+QString faultText(const QString &why)
+{
+    return QStringLiteral("Этот файл теста не даёт здесь вывода: ") + why +
+           QStringLiteral(". Автор теста может найти ошибку программой ormik-check.");
+}
+
+// The verdict is handed on as the main window needs it: shown in the text area, then put on the
+// clipboard, and only then the result window opened, which reads the clipboard as it opens.
+void verifyHandedOn(const FakeView &view, const QString &verdict)
+{
+    const QString shown = QStringLiteral("setText(%1)").arg(verdict);
+    const QString copied = QStringLiteral("setClipboardText(%1)").arg(verdict);
+    const QString log = view.calls.join(QStringLiteral(" "));
+    QVERIFY2(view.inOrder({shown, copied, QStringLiteral("showResultWindow()")}), qPrintable(log));
+    QVERIFY2(view.inOrder({shown, QStringLiteral("repaint()")}), qPrintable(log));
+    QCOMPARE(view.count(QStringLiteral("showResultWindow()")), 1);
+    QCOMPARE(view.count(QStringLiteral("repaint()")), 1);
+    QCOMPARE(view.count(copied), 1);
+    QCOMPARE(view.shown, verdict);
+}
+
+// A question for each of `points`, each answered with its first answer; `selections` for Run.
+QString answeredWith(const QStringList &points, const QString &thresholds)
+{
+    const QStringList t = thresholds.split(u',');
+    QString file = q("Q0", "0", "0", "0");
+    for (qsizetype i = 0; i < points.size(); ++i)
+        file += q(QStringLiteral("Q%1").arg(i + 1), points[i], "0", "0");
+    return file + result(t[0], t[1], t[2], t[3], t[4]) + kVerdicts;
+}
+
+QList<int> firstAnswers(qsizetype questions)
+{
+    QList<int> selections{-1};
+    selections += QList<int>(questions, 0);
+    return selections << -1;
+}
+
 struct Run {
     InputChannel channel;
     FakeView view;
@@ -123,6 +162,35 @@ void QuestionnaireRunnerTest::wholeRuns_data()
     QTest::newRow("negative points")
         << scoring("-3", "-4,-4,1,1,6") << QList<int>{-1, 0, -1} << "-3"
         << "v2";
+
+    // Far past what one field can hold, a sum stays exact, both on its way and where it ends.
+    const QString largest = QStringLiteral("999999999999999999");
+    const QStringList up(12, largest), down(12, u'-' + largest);
+    QTest::newRow("twelve of the largest points up and twelve down total exactly 0")
+        << answeredWith(up + down, "-1,-1,1,1,2") << firstAnswers(24) << "0"
+        << "v2";
+    QTest::newRow("twelve down and twelve up total exactly 0")
+        << answeredWith(down + up, "-1,-1,1,1,2") << firstAnswers(24) << "0"
+        << "v2";
+    QTest::newRow("twelve of the largest points up")
+        << answeredWith(up, "-1,-1,1,1," + largest) << firstAnswers(12) << "11999999999999999988"
+        << "v4";
+    QTest::newRow("twelve of the largest points down")
+        << answeredWith(down, "-1,-1,1,1,2") << firstAnswers(12) << "-11999999999999999988"
+        << "v1";
+    QTest::newRow("a sum past a field's range keeps its fraction")
+        << answeredWith({"-999999999999999999.25", "-999999999999999999.25", "-0.25"},
+                        "-1,-1,1,1,2")
+        << firstAnswers(3) << "-1999999999999999998.75"
+        << "v1";
+    QTest::newRow("a sum just one block out, negative, shows its zeros")
+        << answeredWith({"-999999999999999999", "-1"}, "-1,-1,1,1,2") << firstAnswers(2)
+        << "-1000000000000000000"
+        << "v1";
+    QTest::newRow("a sum one block out and a little back")
+        << answeredWith({"999999999999999999", "1", "0.5"}, "-1,-1,1,1,2") << firstAnswers(3)
+        << "1000000000000000000.5"
+        << "v4";
 }
 
 void QuestionnaireRunnerTest::wholeRuns()
@@ -135,11 +203,8 @@ void QuestionnaireRunnerTest::wholeRuns()
     Run run(file);
     run.press(selections);
     QCOMPARE(run.runner.score().toString(), score);
-    QCOMPARE(run.view.shown, verdict);
-    QCOMPARE(run.view.clipboard, run.view.shown);
-    QCOMPARE(run.view.resultWindowText, run.view.shown);
-    QCOMPARE(run.view.resultWindowShows, 1);
-    QCOMPARE(run.view.repaints, 1);
+    verifyHandedOn(run.view, verdict);
+    QCOMPARE(run.view.clipboard, verdict);
     QCOMPARE(run.view.stepCaption, QStringLiteral("Выберите следующий тест"));
 }
 
@@ -180,9 +245,8 @@ void QuestionnaireRunnerTest::verdictBands()
     Run run(scoring(score, thresholds));
     run.press({-1, 0, -1});
     QCOMPARE(run.runner.score().toString(), score);
-    QCOMPARE(run.view.shown, shown);
+    verifyHandedOn(run.view, shown);
     QCOMPARE(run.view.clipboard, shown);
-    QCOMPARE(run.view.resultWindowText, shown);
 }
 
 void QuestionnaireRunnerTest::questionShowsItsAnswers()
@@ -214,29 +278,39 @@ void QuestionnaireRunnerTest::faultyFiles_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QList<int>>("selections");
     QTest::addColumn<Fault>("fault");
-    QTest::addColumn<QString>("named"); // what the message must name besides the common words
+    QTest::addColumn<QString>("why"); // the reason, as the taker reads it
+
+    const QString noBand =
+        QStringLiteral("набранные баллы (%1) не подходят ни к одному из его выводов");
+    const QString noResult =
+        QStringLiteral("перед его выводами нет записи «Ответ» с границами баллов");
+    const QString noVerdicts = QStringLiteral("после записи «Ответ» в нём нет выводов");
 
     QTest::newRow("a score in a gap between the bands")
         << scoring("12", "10,15,20,25,30") << QList<int>{-1, 0, -1} << Fault::ScoreMeetsNoCondition
-        << "(12)";
+        << noBand.arg("12");
+    // Condition 1 is "below t1": a score on t1 where t2 lies higher meets none.
+    QTest::newRow("a score exactly on threshold 1 below threshold 2")
+        << scoring("10", "10,15,20,25,30") << QList<int>{-1, 0, -1} << Fault::ScoreMeetsNoCondition
+        << noBand.arg("10");
     QTest::newRow("a decimal score in a gap is named as it adds up")
         << scoring("0.5", "0,1,2,3,4") << QList<int>{-1, 0, -1} << Fault::ScoreMeetsNoCondition
-        << "(0.5)";
+        << noBand.arg("0.5");
     QTest::newRow("a gap, and records after the verdict record are not read")
         << scoring("12", "10,15,20,25,30") + q("Лишний", "1", "1", "1")
-        << QList<int>{-1, 0, -1, 0, 0} << Fault::ScoreMeetsNoCondition << "(12)";
+        << QList<int>{-1, 0, -1, 0, 0} << Fault::ScoreMeetsNoCondition << noBand.arg("12");
     QTest::newRow("a verdict record with no result record in the file")
         << q("Q1", "0", "0", "0") + kVerdicts << QList<int>{-1, 0} << Fault::NoResultRecord
-        << "«Ответ»";
+        << noResult;
     QTest::newRow("a question between the result record and the verdict record")
         << q("Q1", "0", "0", "0") + result("5", "5", "10", "10", "20") + q("Q2", "0", "0", "0") +
                kVerdicts
-        << QList<int>{-1, -1, -1} << Fault::NoResultRecord << "«Ответ»";
+        << QList<int>{-1, -1, -1} << Fault::NoResultRecord << noResult;
     QTest::newRow("the file ends after its result record")
         << q("Q1", "0", "0", "0") + result("1", "1", "2", "2", "3") << QList<int>{-1, 0}
-        << Fault::NoVerdictRecord << "«Ответ»";
-    QTest::newRow("only a result record")
-        << result("1", "1", "2", "2", "3") << QList<int>{-1} << Fault::NoVerdictRecord << "«Ответ»";
+        << Fault::NoVerdictRecord << noVerdicts;
+    QTest::newRow("only a result record") << result("1", "1", "2", "2", "3") << QList<int>{-1}
+                                          << Fault::NoVerdictRecord << noVerdicts;
 }
 
 // A file that gives no verdict says so in the text area and hands nothing on as a verdict: the
@@ -247,30 +321,28 @@ void QuestionnaireRunnerTest::faultyFiles()
     QFETCH(QString, file);
     QFETCH(QList<int>, selections);
     QFETCH(Fault, fault);
-    QFETCH(QString, named);
+    QFETCH(QString, why);
 
     Run run(file);
     run.view.clipboard = "older text";
     run.press(selections);
     QCOMPARE(run.runner.fault(), fault);
-    QCOMPARE(run.view.faults.size(), 1);
-    const QString message = run.view.faults.first();
+    const QString message = faultText(why);
+    QCOMPARE(run.view.faults, QStringList{message});
     QCOMPARE(run.view.shown, message);
-    QVERIFY2(message.startsWith("Этот файл теста не даёт здесь вывода: "), qPrintable(message));
-    QVERIFY2(message.contains(named), qPrintable(message));
-    QVERIFY2(message.contains("ormik-check"), qPrintable(message));
-    QCOMPARE(message, QuestionnaireRunner::faultMessage(fault, run.runner.score()));
     QCOMPARE(run.view.clipboard, QStringLiteral("older text"));
-    QCOMPARE(run.view.resultWindowShows, 0);
+    const QString log = run.view.calls.join(QStringLiteral(" "));
+    QVERIFY2(!log.contains(QStringLiteral("setClipboardText(")), qPrintable(log));
+    QCOMPARE(run.view.count(QStringLiteral("showResultWindow()")), 0);
     QCOMPARE(run.view.stepCaption, QStringLiteral("Выберите следующий тест"));
-    QVERIFY(run.view.repaints >= 1);
+    QVERIFY2(run.view.inOrder(
+                 {QStringLiteral("showFault(%1)").arg(message), QStringLiteral("repaint()")}),
+             qPrintable(log));
 
-    run.view.stepCaption = "marker";
+    const qsizetype before = run.view.calls.size();
     run.press({0, -1});
+    QCOMPARE(run.view.calls.mid(before), QStringList());
     QCOMPARE(run.view.shown, message);
-    QCOMPARE(run.view.stepCaption, QStringLiteral("marker"));
-    QCOMPARE(run.view.faults.size(), 1);
-    QCOMPARE(run.view.clipboard, QStringLiteral("older text"));
 
     // A new test starts free of the fault.
     run.runner.reset();
@@ -278,8 +350,9 @@ void QuestionnaireRunnerTest::faultyFiles()
     run.channel.close();
     QVERIFY(run.channel.open(fixtures::buffer(fixtures::cp1251(scoring("5", "10,10,20,20,30"))),
                              "b") == InputChannel::OpenError::None);
+    run.view.calls.clear();
     run.press({-1, 0, -1});
-    QCOMPARE(run.view.shown, QStringLiteral("v1"));
+    verifyHandedOn(run.view, QStringLiteral("v1"));
     QCOMPARE(run.view.clipboard, QStringLiteral("v1"));
 }
 
@@ -291,7 +364,7 @@ void QuestionnaireRunnerTest::pressesAfterTheVerdict()
     verdictShown.press({-1});
     QCOMPARE(verdictShown.view.stepCaption, QStringLiteral("Следующий вопрос"));
     QCOMPARE(verdictShown.view.shown, QStringLiteral("v4"));
-    QCOMPARE(verdictShown.view.resultWindowShows, 1);
+    QCOMPARE(verdictShown.view.count(QStringLiteral("showResultWindow()")), 1);
 }
 
 void QuestionnaireRunnerTest::recordsAfterTheVerdict()
@@ -330,7 +403,12 @@ void QuestionnaireRunnerTest::clipboardFailureStillShowsVerdict()
     run.view.clipboardWritable = false;
     run.press({-1, 0, -1});
     QCOMPARE(run.view.shown, QStringLiteral("v4"));
-    QCOMPARE(run.view.resultWindowText, QStringLiteral("older text"));
+    QCOMPARE(run.view.clipboard, QStringLiteral("older text"));
+    // The copy was asked for and failed; the result window opens all the same, after it.
+    QVERIFY2(
+        run.view.inOrder({QStringLiteral("setText(v4)"), QStringLiteral("setClipboardText(v4)"),
+                          QStringLiteral("showResultWindow()")}),
+        qPrintable(run.view.calls.join(QStringLiteral(" "))));
     QCOMPARE(run.view.stepCaption, QStringLiteral("Выберите следующий тест"));
 }
 

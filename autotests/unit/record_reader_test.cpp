@@ -1,25 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "../common/fake_view.h"
+// The record reader: fields and records from bytes however the device hands them over, a bound on
+// what one record may cost, and where each field stands for the checker.
 #include "../common/fixtures.h"
-#include "../common/plain_index.h"
+#include "../common/index_paths.h"
 #include "../common/short_reads.h"
 
-#include "cp1251.h"
 #include "decimal.h"
-#include "field_index.h"
+#include "file_encoding.h"
 #include "input_channel.h"
-#include "questionnaire_runner.h"
 #include "record_reader.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <random>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace ormik;
 
@@ -106,34 +97,6 @@ QString dumpRecords(const QByteArray &bytes, qint64 readLimit = 0)
     return records.join(u'\n');
 }
 
-const char *pathName(fieldindex::Path path)
-{
-    switch (path) {
-    case fieldindex::Path::Scalar:
-        return "scalar";
-    case fieldindex::Path::Sse2:
-        return "SSE2";
-    case fieldindex::Path::Avx2:
-        return "AVX2";
-    case fieldindex::Path::Avx512:
-        return "AVX-512";
-    }
-    return "?";
-}
-
-// Runs `check` once with each way of indexing that this processor has, and leaves the best in use.
-template <typename Check> void onEveryPath(Check check)
-{
-    const fieldindex::Path best = fieldindex::path();
-    for (const fieldindex::Path path : fieldindex::availablePaths()) {
-        QVERIFY(fieldindex::setPath(path));
-        check(pathName(path));
-        if (QTest::currentTestFailed())
-            qWarning("with the %s index", pathName(path));
-    }
-    QVERIFY(fieldindex::setPath(best));
-}
-
 // Line by line as the checker for test authors reads: with `plain`, each plain line at once and
 // any other field by field; `plainLines` counts the lines read at once.
 QList<FieldInfo> readLines(QIODevice *device, bool plain, int *plainLines = nullptr)
@@ -170,6 +133,25 @@ QString describe(const FieldInfo &f)
         .arg(f.value.text());
 }
 
+// Field 1 of the first and of the last record, read through the channel as the runner reads.
+QStringList firstAndLast(const QByteArray &bytes, qint64 readLimit)
+{
+    InputChannel channel;
+    if (channel.open(device(bytes, readLimit), QStringLiteral("mem")) !=
+        InputChannel::OpenError::None)
+        return {QStringLiteral("<not opened>")};
+    QStringList ends;
+    while (!channel.atEnd()) {
+        channel.startAllowance(); // a press at a time, as the step button reads
+        const QString text = channel.readRecord().field(1).text();
+        if (ends.size() < 2)
+            ends << text;
+        else
+            ends.back() = text;
+    }
+    return ends;
+}
+
 } // namespace
 
 class RecordReaderTest : public QObject {
@@ -178,18 +160,11 @@ class RecordReaderTest : public QObject {
 private slots:
     void records_data();
     void records();
-    void decoderMatchesIconv();
+    void encodingWithoutTheMark_data();
+    void encodingWithoutTheMark();
     void recordsAcrossChunkBoundaries();
-    void indexAgreesOnEveryPath();
     void recordsKeptStayIntact();
     void manyRecordsPastTheBound();
-    void onePressReadsOneAllowance_data();
-    void onePressReadsOneAllowance();
-
-private:
-    void readManyRecords(const QByteArray &bytes, int count, QString (*lastAnswer)(int));
-
-private slots:
     void undefinedByteIsFlagged();
     void longFieldIsCappedAndReadPast();
     void endlessFileIsReadToABound_data();
@@ -197,14 +172,9 @@ private slots:
     void positionsOfFields();
     void plainLinesAgreeWithFields_data();
     void plainLinesAgreeWithFields();
-    void decimal_data();
-    void decimal();
-    void decimalSumsAreExact();
-    void shortDecimalsAgree();
-    void open_data();
-    void open();
-    void openTwiceIsRefused();
-    void replaceKeepsTheOpenTestOnFailure();
+
+private:
+    void readManyRecords(const QByteArray &bytes, int count, QString (*lastAnswer)(int));
 };
 
 void RecordReaderTest::records_data()
@@ -278,8 +248,8 @@ void RecordReaderTest::records_data()
         << QStringLiteral("T:\uFEFFОтвет|T:\uFEFF5|T:\uFEFF|T:\uFEFF|E|E|E");
     QTest::newRow("two bytes of the mark alone are Windows-1251 text")
         << QByteArray("\xEF\xBB") << QStringLiteral("T:п»|E|E|E|E|E|E");
-    QTest::newRow("UTF-8 without the mark is read as Windows-1251")
-        << QStringLiteral("\"Да\"").toUtf8() << QStringLiteral("T:Р”Р°|E|E|E|E|E|E");
+    QTest::newRow("UTF-8 without the mark is read as UTF-8")
+        << QStringLiteral("\"Да\"").toUtf8() << QStringLiteral("T:Да|E|E|E|E|E|E");
     QTest::newRow("NUL bytes are kept in the text")
         << QByteArray("a\0b,c,,,,,\r\n", 12)
         << QStringLiteral("T:a") + QChar(0) + QStringLiteral("b|T:c|E|E|E|E|E");
@@ -300,43 +270,61 @@ void RecordReaderTest::records()
     });
 }
 
-void RecordReaderTest::decoderMatchesIconv()
+void RecordReaderTest::encodingWithoutTheMark_data()
 {
-    for (int b = 0; b < 256; ++b) {
-        const QByteArray byte(1, char(b));
-        char16_t expected =
-            0xFFFD; // what the reader shows for a byte the code page leaves undefined
-        try {
-            const QByteArray utf16 = fixtures::iconvConvert(byte, "CP1251", "UTF-16LE");
-            QCOMPARE(utf16.size(), 2);
-            expected = char16_t(uchar(utf16[0]) | (uchar(utf16[1]) << 8));
-        } catch (const std::runtime_error &) {
-        }
-        QCOMPARE(uint(cp1251ToUnicode(uchar(b))), uint(expected));
-        QCOMPARE(decodeCp1251(byte.constData(), 1), QString(QChar(expected)));
-    }
-    // The same bytes in runs long enough for the vector path, at every alignment.
-    QByteArray all;
-    for (int round = 0; round < 3; ++round)
-        for (int b = 0; b < 256; ++b)
-            all.append(char(b));
-    onEveryPath([&](const char *) {
-        for (int offset = 0; offset < 33; ++offset) {
-            for (const qsizetype size :
-                 {qsizetype(0), qsizetype(1), qsizetype(15), qsizetype(16), qsizetype(31),
-                  qsizetype(32), qsizetype(33), qsizetype(700)}) {
-                const QByteArray run = all.mid(offset, size);
-                char16_t out[768];
-                std::fill(std::begin(out), std::end(out), u'#');
-                QCOMPARE(decodeCp1251(run.constData(), std::size_t(run.size()), out),
-                         !run.contains('\x98'));
-                for (qsizetype i = 0; i < run.size(); ++i)
-                    QCOMPARE(uint(out[i]), uint(cp1251ToUnicode(uchar(run[i]))));
-                // Nothing is written past the characters asked for.
-                QCOMPARE(uint(out[run.size()]), uint(u'#'));
-            }
-        }
-    });
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("ends"); // field 1 of the first and the last record
+
+    const auto utf8 = [](const QString &text) { return text.toUtf8(); };
+    const auto record = [](const QString &field) {
+        return QStringLiteral("\"%1\",,,,,,\r\n").arg(field);
+    };
+    const QString da = QStringLiteral("Да"), net = QStringLiteral("Нет");
+    const QString both = record(da) + record(net);
+    QTest::newRow("UTF-8 with Cyrillic is read as UTF-8") << utf8(both) << QStringList{da, net};
+    QTest::newRow("Windows-1251 reads as before") << fixtures::cp1251(both) << QStringList{da, net};
+    QTest::newRow("ASCII alone") << QByteArray("\"Yes\",,,,,,\r\n\"No\",,,,,,\r\n")
+                                 << QStringList{"Yes", "No"};
+    // Not valid UTF-8 throughout: every byte is a Windows-1251 letter, as before.
+    QTest::newRow("a UTF-8 character cut by the end of the file")
+        << utf8(record(da)) + "\xD0" << QStringList{"Р”Р°", "Р"};
+    QTest::newRow("a surrogate encoded in UTF-8 is no UTF-8")
+        << utf8(record(da)) + "\xED\xA0\x80" << QStringList{"Р”Р°", "н\u00A0Ђ"};
+    QTest::newRow("an overlong form is no UTF-8")
+        << QByteArray("\"\xC0\xAF\",,,,,,\r\n") + utf8(record(da)) << QStringList{"АЇ", "Р”Р°"};
+    QTest::newRow("one Windows-1251 word among UTF-8")
+        << utf8(record(da)) + fixtures::cp1251(record(net)) << QStringList{"Р”Р°", net};
+
+    // The first part of the file decides, however many chunks and presses the rest takes.
+    QByteArray padding;
+    const QByteArray line = '"' + QByteArray(1000, 'a') + "\",,,,,,\r\n";
+    while (padding.size() < kUtf8DecidingBytes)
+        padding += line;
+    QTest::newRow("past the first part, a Windows-1251 word of a UTF-8 file is undefined")
+        << utf8(record(da)) + padding + fixtures::cp1251(record(net))
+        << QStringList{da, QString(3, QChar::ReplacementCharacter)};
+    QTest::newRow("past the first part, UTF-8 in an ASCII file is Windows-1251")
+        << QByteArray("\"Yes\",,,,,,\r\n") + padding + utf8(record(net))
+        << QStringList{"Yes", "РќРµС‚"};
+    // The first part ends inside a character, which counts as valid.
+    QByteArray head = utf8(record(da));
+    while (head.size() + line.size() < kUtf8DecidingBytes - 2000)
+        head += line;
+    const QByteArray filler(kUtf8DecidingBytes - 1 - head.size() - 1, 'b');
+    const QByteArray cut = head + '"' + filler + utf8(QStringLiteral("Д")) + "\",,,,,,\r\n";
+    QVERIFY(cut.mid(kUtf8DecidingBytes - 1, 2) == utf8(QStringLiteral("Д")));
+    QTest::newRow("a character cut by the end of the first part")
+        << cut << QStringList{da, QString::fromLatin1(filler) + QStringLiteral("Д")};
+}
+
+// A file without the byte order mark is UTF-8 when its first part is valid UTF-8 and holds a
+// character past ASCII; everything else reads as Windows-1251, as it always did.
+void RecordReaderTest::encodingWithoutTheMark()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, ends);
+    QCOMPARE(firstAndLast(bytes, 0), ends);
+    QCOMPARE(firstAndLast(bytes, 7), ends); // a few bytes at a time, as some devices give them
 }
 
 void RecordReaderTest::recordsAcrossChunkBoundaries()
@@ -381,32 +369,6 @@ void RecordReaderTest::readManyRecords(const QByteArray &bytes, int count,
         QVERIFY2(r.field(7).isEmpty(), qPrintable(where));
     }
     QVERIFY(channel.atEnd());
-}
-
-void RecordReaderTest::indexAgreesOnEveryPath()
-{
-    // Quotes, commas and line ends thick and thin, so that quoted runs open and close inside a
-    // block and across blocks, at every length around the block size.
-    std::minstd_rand random(7);
-    const char alphabet[] = "\",\r\n ab\xC0\x1A";
-    for (int round = 0; round < 400; ++round) {
-        const int size = round < 200 ? round : int(random() % 2000);
-        const int spread = 1 + int(random() % 40); // one in `spread` bytes is structural
-        QByteArray bytes(size, Qt::Uninitialized);
-        for (char &c : bytes)
-            c = random() % spread == 0 ? alphabet[random() % 4] : alphabet[4 + random() % 5];
-        const std::vector<quint32> expected = plainIndex(bytes);
-        // The index reads past the end it is given; what lies there must not count.
-        QByteArray padded = bytes + QByteArray(fieldindex::kPadding, '"');
-        onEveryPath([&](const char *path) {
-            std::vector<quint32> got(std::size_t(size) + 64);
-            got.resize(std::size_t(fieldindex::index(padded.constData(), size, got.data())));
-            QVERIFY2(got == expected, qPrintable(QStringLiteral("%1 bytes, round %2, %3")
-                                                     .arg(size)
-                                                     .arg(round)
-                                                     .arg(QLatin1String(path))));
-        });
-    }
 }
 
 void RecordReaderTest::recordsKeptStayIntact()
@@ -543,50 +505,6 @@ void RecordReaderTest::endlessFileIsReadToABound()
     QVERIFY2(served <= 2 * RecordReader::kMaxRecordBytes, qPrintable(QString::number(served)));
 }
 
-void RecordReaderTest::onePressReadsOneAllowance_data()
-{
-    QTest::addColumn<bool>("shared");
-    QTest::addColumn<bool>("reachesQ2");
-    // Result records of 10 MiB each (their field 2 is capped in the value, not in what is read)
-    // take a press of the step button through all of them in one go.
-    QTest::newRow("each record with an allowance of its own reads on to the question")
-        << false << true;
-    QTest::newRow("a press shares one allowance and stops at its end") << true << false;
-}
-
-void RecordReaderTest::onePressReadsOneAllowance()
-{
-    QFETCH(bool, shared);
-    QFETCH(bool, reachesQ2);
-    const QByteArray big(10 * 1024 * 1024, 'x');
-    const QByteArray result =
-        fixtures::cp1251(QStringLiteral("\"Ответ\",")) + big + ",1,1,1,1,1\r\n";
-    const QByteArray bytes = "\"Q1\",a,1,b,2,c,3\r\n" + result + result + "\"Q2\",a,1,b,2,c,3\r\n";
-
-    InputChannel channel;
-    QCOMPARE(channel.open(fixtures::buffer(bytes), "big"), InputChannel::OpenError::None);
-    FakeView view;
-    QuestionnaireRunner runner(channel, view);
-    // Two presses, or the same reads as two presses make without the allowance the runner starts.
-    const auto press = [&] {
-        if (shared) {
-            runner.step();
-            return;
-        }
-        while (!channel.atEnd()) {
-            view.shown = channel.readRecord().field(1).text();
-            if (recordKind(view.shown) == RecordKind::Question)
-                return;
-        }
-    };
-    press();
-    QCOMPARE(view.shown, QStringLiteral("Q1"));
-    press();
-    QCOMPARE(view.shown == QStringLiteral("Q2"), reachesQ2);
-    // Past the allowance the rest of the file is its end: the question after it never comes.
-    QVERIFY(channel.atEnd());
-}
-
 void RecordReaderTest::positionsOfFields()
 {
     auto device = fixtures::buffer(QByteArray("a,  b\r\n\"x\r\ny\", z\n\rw"));
@@ -650,181 +568,6 @@ void RecordReaderTest::plainLinesAgreeWithFields()
                 QCOMPARE(plainLines, plain);
         }
     });
-}
-
-void RecordReaderTest::decimal_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("valid");
-    QTest::addColumn<QString>("value");
-
-    QTest::newRow("integer") << "42" << true << "42";
-    QTest::newRow("negative fraction") << "-0.50" << true << "-0.5";
-    QTest::newRow("leading zeros do not count as digits")
-        << "000000000000000000000007" << true << "7";
-    QTest::newRow("eighteen integer digits")
-        << "999999999999999999" << true << "999999999999999999";
-    QTest::newRow("nineteen integer digits") << "1000000000000000000" << false << "";
-    QTest::newRow("eighteen fraction digits")
-        << "0.000000000000000001" << true << "0.000000000000000001";
-    QTest::newRow("nineteen fraction digits") << "0.0000000000000000001" << false << "";
-    QTest::newRow("plus sign") << "+1" << false << "";
-    QTest::newRow("no digits before the point") << ".5" << false << "";
-    QTest::newRow("no digits after the point") << "5." << false << "";
-    QTest::newRow("decimal comma") << "1,5" << false << "";
-    QTest::newRow("exponent") << "1e3" << false << "";
-    QTest::newRow("lone minus") << "-" << false << "";
-    QTest::newRow("inner blank") << "1 0" << false << "";
-}
-
-void RecordReaderTest::decimal()
-{
-    QFETCH(QString, text);
-    QFETCH(bool, valid);
-    QFETCH(QString, value);
-    const QByteArray bytes = text.toLatin1();
-    const auto parsed = Decimal::parse(std::string_view(bytes.constData(), size_t(bytes.size())));
-    QCOMPARE(parsed.has_value(), valid);
-    if (valid)
-        QCOMPARE(parsed->toString(), value);
-}
-
-void RecordReaderTest::decimalSumsAreExact()
-{
-    const auto d = [](const char *s) { return *Decimal::parse(s); };
-    QCOMPARE(d("0.1") + d("0.2"), d("0.3"));
-    QVERIFY(d("0.1") + d("0.2") < d("0.300000000000000001"));
-    QVERIFY(d("-1") < d("-0.999999999999999999"));
-    Decimal big = d("999999999999999999.999999999999999999");
-    for (int i = 0; i < 1000; ++i)
-        big += big; // saturates instead of wrapping to a negative sum
-    QVERIFY(big > d("999999999999999999"));
-    QVERIFY(big.isSaturated());
-}
-
-void RecordReaderTest::shortDecimalsAgree()
-{
-    // Digits right after the field must not count.
-    const char alphabet[] = "-.0159a ";
-    const auto agree = [](const QByteArray &text) {
-        const QByteArray padded = text + "77777777";
-        const auto expected =
-            Decimal::parse(std::string_view(text.constData(), size_t(text.size())));
-        Decimal got = Decimal::fromInt(-12345);
-        const bool converted = Decimal::parseSmall(padded.constData(), size_t(text.size()), got);
-        QVERIFY2(converted == expected.has_value(), text.constData());
-        QVERIFY2(converted ? got == *expected : got == Decimal::fromInt(-12345), text.constData());
-    };
-    // Every text of up to five characters of the alphabet, then longer ones at random.
-    for (int size = 1; size <= 5; ++size) {
-        int combinations = 1;
-        for (int i = 0; i < size; ++i)
-            combinations *= 8;
-        for (int n = 0; n < combinations; ++n) {
-            QByteArray text;
-            for (int i = 0, rest = n; i < size; ++i, rest /= 8)
-                text.append(alphabet[rest % 8]);
-            agree(text);
-        }
-    }
-    std::minstd_rand random(11);
-    for (int round = 0; round < 30000; ++round) {
-        QByteArray text;
-        const int size = 6 + int(random() % 3);
-        for (int i = 0; i < size; ++i)
-            text.append(random() % 4 == 0 ? alphabet[random() % 8] : char('0' + random() % 10));
-        agree(text);
-    }
-}
-
-void RecordReaderTest::open_data()
-{
-    QTest::addColumn<QString>("entry");
-    QTest::addColumn<int>("expected");
-    QTest::addColumn<QString>("reason"); // as the program, the editor and ormik-check word it
-    using E = InputChannel::OpenError;
-    QTest::newRow("regular file") << "good.tst" << int(E::None) << QString();
-    QTest::newRow("folder") << "folder.tst" << int(E::Folder) << "это папка, а не файл теста";
-    QTest::newRow("FIFO is refused without blocking")
-        << "fifo.tst" << int(E::NotRegularFile) << "это не обычный файл";
-    QTest::newRow("link to a device")
-        << "zero.tst" << int(E::NotRegularFile) << "это не обычный файл";
-    QTest::newRow("missing file") << "gone.tst" << int(E::NotFound) << "нет такого файла";
-    QTest::newRow("empty name") << "" << int(E::CannotOpen) << "не удаётся открыть файл";
-    QTest::newRow("unreadable file")
-        << "secret.tst" << int(E::NoPermission) << "нет права читать файл";
-}
-
-void RecordReaderTest::open()
-{
-    QFETCH(QString, entry);
-    QFETCH(int, expected);
-    QFETCH(QString, reason);
-    if (entry == QLatin1String("secret.tst") && ::geteuid() == 0)
-        QSKIP("root reads every file");
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QDir d(dir.path());
-    {
-        QFile good(d.filePath("good.tst"));
-        QVERIFY(good.open(QIODevice::WriteOnly));
-        good.write("a,b,c,d,e,f,g\r\n");
-        QFile secret(d.filePath("secret.tst"));
-        QVERIFY(secret.open(QIODevice::WriteOnly));
-        secret.write("x");
-        secret.setPermissions(QFileDevice::Permissions());
-    }
-    QVERIFY(d.mkdir("folder.tst"));
-    QCOMPARE(::mkfifo(QFile::encodeName(d.filePath("fifo.tst")).constData(), 0600), 0);
-    QVERIFY(QFile::link("/dev/zero", d.filePath("zero.tst")));
-
-    InputChannel channel;
-    const QString path = entry.isEmpty() ? QString() : d.filePath(entry);
-    const InputChannel::OpenError error = channel.open(path);
-    QCOMPARE(int(error), expected);
-    QCOMPARE(openErrorText(error), reason);
-    QCOMPARE(channel.isOpen(), expected == int(InputChannel::OpenError::None));
-    if (channel.isOpen()) {
-        QCOMPARE(channel.readRecord().field(7).text(), QStringLiteral("g"));
-        QVERIFY(channel.atEnd());
-    }
-}
-
-void RecordReaderTest::openTwiceIsRefused()
-{
-    InputChannel channel;
-    QCOMPARE(channel.open(fixtures::buffer("first,,,,,,"), "a"), InputChannel::OpenError::None);
-    QCOMPARE(channel.open(fixtures::buffer("second,,,,,,"), "b"),
-             InputChannel::OpenError::AlreadyOpen);
-    QCOMPARE(channel.readRecord().field(1).text(), QStringLiteral("first"));
-    channel.close();
-    QVERIFY(!channel.isOpen());
-    QVERIFY(channel.atEnd());
-    QCOMPARE(channel.open(fixtures::buffer("second,,,,,,"), "b"), InputChannel::OpenError::None);
-    QCOMPARE(channel.readRecord().field(1).text(), QStringLiteral("second"));
-}
-
-void RecordReaderTest::replaceKeepsTheOpenTestOnFailure()
-{
-    QTemporaryDir dir;
-    const QString next = QDir(dir.path()).filePath("next.tst");
-    QFile f(next);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("next,,,,,,\r\n");
-    f.close();
-
-    InputChannel channel;
-    QCOMPARE(channel.open(fixtures::buffer("first,,,,,,\r\nsecond,,,,,,\r\n"), "a"),
-             InputChannel::OpenError::None);
-    QCOMPARE(channel.readRecord().field(1).text(), QStringLiteral("first"));
-    QCOMPARE(channel.replace(dir.path()), InputChannel::OpenError::Folder);
-    QCOMPARE(channel.replace(QDir(dir.path()).filePath("gone.tst")),
-             InputChannel::OpenError::NotFound);
-    QCOMPARE(channel.fileName(), QStringLiteral("a"));
-    QCOMPARE(channel.readRecord().field(1).text(), QStringLiteral("second"));
-    QCOMPARE(channel.replace(next), InputChannel::OpenError::None);
-    QCOMPARE(channel.fileName(), next);
-    QCOMPARE(channel.readRecord().field(1).text(), QStringLiteral("next"));
 }
 
 QTEST_GUILESS_MAIN(RecordReaderTest)

@@ -29,6 +29,7 @@ enum class Place {
     Relative,
     LinkToUsersFolder,
     OpenToOthers,
+    OpenToGroup,
     OtherUsersFolder,
     File
 };
@@ -48,6 +49,8 @@ bool make(Place place, const QString &path, const QString &usersFolder)
         return ::symlink(QFile::encodeName(usersFolder).constData(), native.constData()) == 0;
     case Place::OpenToOthers:
         return ::mkdir(native.constData(), 0700) == 0 && ::chmod(native.constData(), 0777) == 0;
+    case Place::OpenToGroup:
+        return ::mkdir(native.constData(), 0700) == 0 && ::chmod(native.constData(), 0770) == 0;
     case Place::OtherUsersFolder:
         return ::geteuid() == 0 && ::mkdir(native.constData(), 0700) == 0 &&
                ::chown(native.constData(), 65534, 65534) == 0;
@@ -210,6 +213,9 @@ void SingleInstanceGuardTest::placeOfTheLock_data()
         << Place::LinkToUsersFolder << Place::UsersFolder << "cache";
     QTest::newRow("a runtime folder open to others")
         << Place::OpenToOthers << Place::UsersFolder << "cache";
+    // The group's other members could take the lock away or put one there.
+    QTest::newRow("a runtime folder its group may write (0770)")
+        << Place::OpenToGroup << Place::UsersFolder << "cache";
     QTest::newRow("another user's runtime folder")
         << Place::OtherUsersFolder << Place::UsersFolder << "cache";
     QTest::newRow("a runtime folder that is a file")

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QLabel>
@@ -72,40 +73,27 @@ QString captionOf(const QWidget *control)
     return qobject_cast<const QAbstractButton *>(control)->text();
 }
 
-bool wraps(const QWidget *control)
+// Whether the caption of `control` stands whole in `room` in `font`, as Qt lays out the text the
+// control draws: a label with its own alignment and wrapping, a button's caption centred.
+// Otherwise, what is too large. One unwrapped line is held to the width alone (a line a shade
+// taller than its room loses no letter); lines of their own or wrapped are held to the height too.
+QString howCut(const QWidget *control, const QFont &font, const QRect &room)
 {
-    const auto *label = qobject_cast<const QLabel *>(control);
-    return label && label->wordWrap();
-}
-
-// Whether the caption stands whole in `room` in `font`; otherwise what is too large.
-QString howCut(const QString &caption, const QFont &font, const QRectF &room, bool wrap)
-{
-    const QFontMetricsF metrics(font);
-    if (wrap) {
-        const QRectF needed = metrics.boundingRect(QRectF(0, 0, room.width(), 1e6),
-                                                   Qt::TextWordWrap | Qt::AlignLeft, caption);
-        if (needed.width() > room.width() || needed.height() > room.height())
-            return QStringLiteral("wrapped it needs %1 x %2 of %3 x %4")
-                .arg(needed.width())
-                .arg(needed.height())
-                .arg(room.width())
-                .arg(room.height());
-        return {};
+    const QString caption = captionOf(control);
+    int flags = Qt::AlignCenter;
+    bool wrap = false;
+    if (const auto *label = qobject_cast<const QLabel *>(control)) {
+        wrap = label->wordWrap();
+        flags = int(label->alignment()) | (wrap ? int(Qt::TextWordWrap) : 0);
     }
-    const QStringList lines = caption.split(u'\n');
-    for (const QString &line : lines) {
-        if (metrics.horizontalAdvance(line) > room.width())
-            return QStringLiteral("\"%1\" is %2 wide in %3")
-                .arg(line)
-                .arg(metrics.horizontalAdvance(line))
-                .arg(room.width());
-    }
-    const qreal height = metrics.height() + (lines.size() - 1) * metrics.lineSpacing();
-    if (lines.size() > 1 && height > room.height())
-        return QStringLiteral("%1 lines need %2 of %3")
-            .arg(lines.size())
-            .arg(height)
+    const QRectF needed = QFontMetricsF(font).boundingRect(QRectF(room), flags, caption);
+    const bool heightCounts = wrap || caption.contains(u'\n');
+    if (needed.width() > room.width() || (heightCounts && needed.height() > room.height()))
+        return QStringLiteral("\"%1\" needs %2 x %3 of %4 x %5")
+            .arg(caption)
+            .arg(needed.width())
+            .arg(needed.height())
+            .arg(room.width())
             .arg(room.height());
     return {};
 }
@@ -123,6 +111,8 @@ private slots:
     void everyControlIsInTheTable();
     void longFileNameInTheChooser_data();
     void longFileNameInTheChooser();
+    void fittingTakesTheLargestWholeSize_data();
+    void fittingTakesTheLargestWholeSize();
 
 private:
     void opened() override
@@ -139,34 +129,35 @@ void CaptionsTest::standInFaces_data()
     QTest::addColumn<QString>("family"); // the face the font really draws with
     QTest::addColumn<bool>("bold");
 
-    // Wine's faces of the same widths as the Windows ones, Liberation for the other two.
+    // Wine's Tahoma, also for "MS Sans Serif" as on Windows (Wine's face of that name is a bitmap
+    // face), Liberation for the other two.
     QTest::newRow("step button") << "Form1"
                                  << "Command8"
                                  << "Tahoma" << true;
     QTest::newRow("text area") << "Form1"
                                << "Text1"
-                               << "MS Sans Serif" << false;
+                               << "Tahoma" << false;
     QTest::newRow("option") << "Form1"
                             << "Check1"
-                            << "MS Sans Serif" << false;
+                            << "Tahoma" << false;
     QTest::newRow("title button") << "Form1"
                                   << "Command1"
                                   << "Liberation Serif" << true;
     QTest::newRow("chooser's button") << "Form2"
                                       << "Command1"
-                                      << "MS Sans Serif" << true;
+                                      << "Tahoma" << true;
     QTest::newRow("file list") << "Form2"
                                << "File1"
-                               << "MS Sans Serif" << false;
+                               << "Tahoma" << false;
     QTest::newRow("options' label") << "Form6"
                                     << "Label1"
                                     << "Liberation Mono" << true;
     QTest::newRow("About text") << "frmAbout"
                                 << "lblDisclaimer"
-                                << "MS Sans Serif" << false;
+                                << "Tahoma" << false;
     QTest::newRow("About version") << "frmAbout"
                                    << "lblVersion"
-                                   << "MS Sans Serif" << false;
+                                   << "Tahoma" << false;
 }
 
 void CaptionsTest::standInFaces()
@@ -181,6 +172,8 @@ void CaptionsTest::standInFaces()
     const QFontInfo info(widget->font());
     QCOMPARE(info.family(), family);
     QCOMPARE(info.bold(), bold);
+    // A bitmap face keeps its pixel size at every display scale and prints a point high.
+    QVERIFY(QFontDatabase::isSmoothlyScalable(info.family(), info.styleName()));
 }
 
 void CaptionsTest::everyCaptionIsWhole_data()
@@ -234,17 +227,28 @@ void CaptionsTest::everyCaptionIsWhole()
     // The room the style gives the caption, as the program measures it: the size it fits must be
     // the largest for that very room, and any other reckoning of the button's frame would be off
     // by a pixel or two, enough to turn "a quarter point more would cut" false.
-    const QRect room = captionRect(widget);
+    QRect room = captionRect(widget);
+    if (window == u"Form1" && control == u"Command1") {
+        // The outline cuts the title button to the tab; its caption, centred in the button,
+        // must stand whole in what shows of it, two pixels (an edge) clear of the outline.
+        const QRect tab = (MainWindow::outline() & widget->geometry())
+                              .boundingRect()
+                              .adjusted(2, 2, -2, -2)
+                              .translated(-widget->pos());
+        const int centre = widget->width() / 2;
+        const int half = std::min(centre - tab.left(), tab.right() + 1 - centre);
+        room &= QRect(centre - half, tab.top(), 2 * half, tab.height());
+    }
     const QString wrongRoom = howRoomIsWrong(widget, room);
     QVERIFY2(wrongRoom.isEmpty(), qPrintable(wrongRoom));
-    const QString cut = howCut(captionOf(widget), widget->font(), room, wraps(widget));
+    const QString cut = howCut(widget, widget->font(), room);
     QVERIFY2(cut.isEmpty(), qPrintable(cut));
     const qreal shown = widget->font().pointSizeF();
     QVERIFY2(shown <= points, qPrintable(QString::number(shown)));
     if (shown < points) {
         QFont larger = widget->font();
         larger.setPointSizeF(shown + 0.25);
-        QVERIFY2(!howCut(captionOf(widget), larger, room, wraps(widget)).isEmpty(),
+        QVERIFY2(!howCut(widget, larger, room).isEmpty(),
                  qPrintable(QStringLiteral("%1 pt would be whole too").arg(shown + 0.25)));
     }
 }
@@ -302,7 +306,7 @@ void CaptionsTest::longFileNameInTheChooser()
     QTRY_COMPARE(file1->model()->rowCount(), 1);
     file1->setCurrentIndex(file1->model()->index(0, 0));
     auto *label1 = chooser->findChild<QLabel *>(QStringLiteral("Label1"));
-    const QString cut = howCut(label1->text(), label1->font(), label1->contentsRect(), true);
+    const QString cut = howCut(label1, label1->font(), label1->contentsRect());
     QVERIFY2(cut.isEmpty(), qPrintable(cut));
     if (whole) {
         QCOMPARE(label1->text(), name);
@@ -313,6 +317,60 @@ void CaptionsTest::longFileNameInTheChooser()
         QCOMPARE(label1->toolTip(), name);
     }
     QVERIFY(QFile::remove(path(name)));
+}
+
+void CaptionsTest::fittingTakesTheLargestWholeSize_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("width");  // 0: every width from 20 to 420 pixels
+    QTest::addColumn<int>("height"); // 0: every height from 6 to 160 pixels
+
+    // Hinting makes a line's width grow unevenly with the size, so a first guess from the
+    // widths falls on either side of the answer somewhere in a sweep.
+    QTest::newRow("one line, narrower and narrower") << "Выберите следующий тест" << 0 << 40;
+    QTest::newRow("lines of their own, narrower and narrower")
+        << "Начать\nтестирование" << 0 << 400;
+    QTest::newRow("lines of their own, lower and lower") << "Первая\nвторая\nтретья" << 1000 << 0;
+    QTest::newRow("a single line is held to its width alone") << "Выберите тест" << 1000 << 0;
+}
+
+// A control's caption gets the largest size, in quarter points up to the one intended, at which
+// it stands whole; one that is whole at no size gets the smallest and is reported cut.
+void CaptionsTest::fittingTakesTheLargestWholeSize()
+{
+    QFETCH(QString, caption);
+    QFETCH(int, width);
+    QFETCH(int, height);
+
+    // The face and size of the step button, the largest shrinking caption.
+    QFont font =
+        window(QStringLiteral("Form1"))->findChild<QWidget *>(QStringLiteral("Command8"))->font();
+    font.setPointSizeF(20.25);
+    QLabel label(caption);
+    label.setWordWrap(false);
+    const int last = width == 0 ? 420 : 160;
+    for (int size = width == 0 ? 20 : 6; size <= last; ++size) {
+        label.setFixedSize(width == 0 ? size : width, height == 0 ? size : height);
+        const QRect room = label.contentsRect();
+        const QString where = QStringLiteral("in %1 x %2").arg(room.width()).arg(room.height());
+        const bool whole = fitCaption(&label, font);
+        const qreal shown = label.font().pointSizeF();
+        const QString cut = howCut(&label, label.font(), room);
+        QVERIFY2(whole == cut.isEmpty(), qPrintable(where + u' ' + cut));
+        QVERIFY2(shown <= font.pointSizeF() && shown >= kSmallestCaptionPoints,
+                 qPrintable(QStringLiteral("%1 pt %2").arg(shown).arg(where)));
+        if (!whole)
+            QVERIFY2(shown == kSmallestCaptionPoints, qPrintable(where));
+        if (whole && shown < font.pointSizeF()) {
+            QFont larger = label.font();
+            larger.setPointSizeF(shown + 0.25);
+            QVERIFY2(!howCut(&label, larger, room).isEmpty(),
+                     qPrintable(QStringLiteral("%1 pt was chosen %2, but %3 pt is whole too")
+                                    .arg(shown)
+                                    .arg(where)
+                                    .arg(shown + 0.25)));
+        }
+    }
 }
 
 QTEST_MAIN(CaptionsTest)

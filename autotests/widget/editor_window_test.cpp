@@ -147,6 +147,7 @@ private slots:
     void theWindowFitsAndLeavesTheToolStrip();
     void tryingASavedThenChangedTest_data();
     void tryingASavedThenChangedTest();
+    void aHandedOverTestAsksBeforeItReplacesUnsavedWork();
 
 private:
     QTemporaryDir m_dir;
@@ -768,7 +769,7 @@ void EditorWindowTest::theWindowFitsAndLeavesTheToolStrip()
     // Nothing is cut: what does not fit scrolls.
     QVERIFY(editor->minimumSizeHint().width() <= area.width());
     QVERIFY(editor->minimumSizeHint().height() <= area.height());
-    answerNextMessageBox(QStringLiteral("Не сохранять"));
+    QVERIFY(!editor->isModified()); // closes without asking
     QVERIFY(form->close());
 }
 
@@ -807,8 +808,43 @@ void EditorWindowTest::tryingASavedThenChangedTest()
     QCOMPARE(command8->text(), QStringLiteral("Начать тестирование"));
     QTest::mouseClick(command8, Qt::LeftButton);
     QCOMPARE(text1->toPlainText(), QStringLiteral("Как стало"));
-    answerNextMessageBox(QStringLiteral("Не сохранять"));
+    // An answer armed for a question never asked would answer the next test's.
+    if (editor->isModified())
+        answerNextMessageBox(QStringLiteral("Не сохранять"));
     QVERIFY(form->close());
+}
+
+// `ormik --edit FILE` while the program runs opens FILE in the running copy's editor; what the
+// author has not saved there is not thrown away unasked.
+void EditorWindowTest::aHandedOverTestAsksBeforeItReplacesUnsavedWork()
+{
+    const QString path = m_dir.filePath(QStringLiteral("handed.tst"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(fixtures::cp1251(
+        QStringLiteral("\"Вопрос\",\"а\",0,\"б\",1,\"в\",2\r\n"
+                       "\"Конец\",\"Готово\",0,\"Готово\",1,\"Готово\",2\r\n"
+                       "\"Ответ\",\"\",0,0,1,1,2\r\n"
+                       "\"Теперь можно нажать Ответ\",\"1\",\"2\",\"3\",\"4\",\"\",\"\"\r\n")));
+    file.close();
+
+    auto form = std::make_unique<MainWindow>();
+    QVERIFY(form->Form_Load());
+    form->show();
+    EditorWindow *editor = form->showEditor();
+    auto *question = child<QPlainTextEdit>(editor, "questionText");
+    retype(question, "Ещё не сохранён");
+    QVERIFY(editor->isModified());
+
+    answerNextMessageBox(QStringLiteral("Отмена"));
+    QCOMPARE(form->showEditor(path), editor);
+    QCOMPARE(editor->filePath(), QString());
+    QCOMPARE(question->toPlainText(), QStringLiteral("Ещё не сохранён"));
+
+    answerNextMessageBox(QStringLiteral("Не сохранять"));
+    form->showEditor(path);
+    QCOMPARE(editor->filePath(), path);
+    QVERIFY(!editor->isModified());
 }
 
 QTEST_MAIN(EditorWindowTest)

@@ -78,9 +78,12 @@ private slots:
     void arrowsStopAtTheGroupsEnds();
     void heldEnterPressesOnce_data();
     void heldEnterPressesOnce();
+    void heldEnterOnTheFileListConfirmsOnce();
     void chooserKeys_data();
     void chooserKeys();
     void everyControlHasAName();
+    void focusComesBackWhenAWindowGoes_data();
+    void focusComesBackWhenAWindowGoes();
 
 private:
     template <typename T = QWidget> T *control(const QString &name) const
@@ -300,6 +303,31 @@ void KeyboardTest::heldEnterPressesOnce()
     QCOMPARE(clicks.size(), 1);
 }
 
+// The repeats of a held Enter on the file list do not confirm the file again: that would open it
+// anew and take the taker back to the start of a test already begun.
+void KeyboardTest::heldEnterOnTheFileListConfirmsOnce()
+{
+    openChooserAndSelectFirstFile();
+    if (QTest::currentTestFailed())
+        return;
+    QWidget *file1 = QApplication::focusWidget();
+    QCOMPARE(focusName(), QStringLiteral("File1"));
+    QKeyEvent first(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(file1, &first);
+    QVERIFY(form()->channel().isOpen());
+    auto *step = control<QPushButton>(QStringLiteral("Command8"));
+    step->click(); // the test begins while the key is still held
+    const QString begun = step->text();
+    QVERIFY(begun != QStringLiteral("Начать тестирование"));
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(file1, &held);
+    }
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(file1, &release);
+    QCOMPARE(step->text(), begun);
+}
+
 void KeyboardTest::shortcutOpensTheChooser_data()
 {
     QTest::addColumn<int>("backtabs"); // from Command2
@@ -405,6 +433,52 @@ void KeyboardTest::everyControlHasAName()
         }
     }
     QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(QStringLiteral(", "))));
+}
+
+void KeyboardTest::focusComesBackWhenAWindowGoes_data()
+{
+    QTest::addColumn<QString>("window"); // "Form5" is the result window
+    QTest::addColumn<QString>("button"); // pressed to close it; empty: its close box
+
+    QTest::newRow("the chooser, by its close box") << "Form2"
+                                                   << "";
+    QTest::newRow("the options, by «П р и н я т ь»") << "Form6"
+                                                     << "Command1";
+    QTest::newRow("the options, by their close box") << "Form6"
+                                                     << "";
+    QTest::newRow("the About box, by OK") << "frmAbout"
+                                          << "cmdOK";
+    QTest::newRow("the About box, by its close box") << "frmAbout"
+                                                     << "";
+    QTest::newRow("the result window, by its close box") << "Form5"
+                                                         << "";
+}
+
+// The main window is a tool window, which neither a window manager nor Alt+Tab brings forward:
+// when another window of the program goes, the main window takes the keyboard back itself.
+void KeyboardTest::focusComesBackWhenAWindowGoes()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, button);
+
+    QWidget *other = window == u"Form5" ? ResultWindow::showShared() : this->window(window);
+    QVERIFY(other && other != form());
+    other->activateWindow();
+    // Generous waits: a loaded machine can be slow to hand the activation over.
+    QVERIFY(QTest::qWaitForWindowActive(other, 20000));
+    QCOMPARE(QApplication::activeWindow(), other);
+
+    if (button.isEmpty()) {
+        QVERIFY(other->close());
+    } else {
+        auto *push = other->findChild<QPushButton *>(button);
+        QVERIFY(push);
+        QTest::mouseClick(push, Qt::LeftButton);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), form(), 20000);
+    // Keys go to the main window's controls again.
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY2(focus && form()->isAncestorOf(focus), qPrintable(focusName()));
 }
 
 QTEST_MAIN(KeyboardTest)

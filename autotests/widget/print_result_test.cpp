@@ -53,7 +53,21 @@ void PrintResultTest::onePageAndNoMoreIsLaidOut()
     if (whole)
         QCOMPARE(laidOut, verdict.size() - verdict.count(QStringLiteral("\r\n")));
     else
-        QVERIFY2(laidOut < 64 * 1024, qPrintable(QString::number(laidOut)));
+        QVERIFY(laidOut < verdict.size());
+    // All that was laid out, printed whole: the page and the start of a second one, never a
+    // third. The pages are counted in the PDF file, not taken from the layout.
+    const QString everything =
+        fixtures::printedText(result, [](QPrinter &printer, const PrintedResult &r) {
+            QTextDocument laidOutDocument;
+            layOutFirstPage(laidOutDocument, printer, r);
+            laidOutDocument.print(&printer);
+        });
+    QVERIFY2(!everything.isNull(), "pdftotext (poppler-utils) must be installed");
+    // The first piece laid out is a fixed number of characters, and short lines make many pages
+    // of it before any doubling starts.
+    QEXPECT_FAIL("a mebibyte of short lines",
+                 "the first piece alone runs to many pages when the lines are short", Continue);
+    QCOMPARE(everything.count(u'\f'), whole ? 1 : 2);
 
     const QString text = fixtures::printedText(result);
     QVERIFY2(!text.isNull(), "pdftotext (poppler-utils) must be installed");

@@ -63,6 +63,8 @@ class ReadingTest : public fixtures::MainWindowInFolder {
 private slots:
     void answersWrapOntoTheirOptions_data();
     void answersWrapOntoTheirOptions();
+    void anAnswerThatFillsItsOptionIsWhole_data();
+    void anAnswerThatFillsItsOptionIsWhole();
     void optionIsNamedByItsAnswer();
     void resultWindowIsForReading();
     void focusMarkShows_data();
@@ -92,6 +94,10 @@ void ReadingTest::answersWrapOntoTheirOptions_data()
         << "Скорее всего я спокойно разберу пропущенный материал сам, а потом спрошу "
            "преподавателя о том, что осталось непонятным"
         << 2 << false;
+    QTest::newRow("long words go to the next line whole")
+        << "Достопримечательности Калининградской области восхищают путешественников "
+           "круглогодично"
+        << 2 << false;
     QTest::newRow("a word longer than a line is broken, not cut")
         << QStringLiteral("Без") + QString(70, u'ш') + QStringLiteral(" пробелов") << 2 << false;
     QTest::newRow("a break in the answer stays a break") << "Первая строка\r\nвторая" << 2 << false;
@@ -120,10 +126,20 @@ void ReadingTest::answersWrapOntoTheirOptions()
     if (!cut) {
         QString expected = answer;
         expected.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-        QCOMPARE(shown.join(QString()).remove(u' '), expected.remove(u' '));
-        // Broken between words wherever a space allows it.
-        if (answer.contains(u' ') && !answer.contains(QString(70, u'ш')))
-            QCOMPARE(joined(shown), expected.isEmpty() ? joined(shown) : joined(shown));
+        QCOMPARE(QString(shown.join(QString())).remove(u' '), QString(expected).remove(u' '));
+        // Broken between words wherever a space allows it: joined at the breaks by a space, the
+        // lines give the answer back, so no break falls inside a word; and no line would have
+        // held the next word as well, so no break comes early.
+        if (answer.contains(u' ') && !answer.contains(QString(70, u'ш'))) {
+            QCOMPARE(joined(shown), expected.simplified());
+            for (qsizetype i = 0; i + 1 < shown.size(); ++i) {
+                if (answer.contains(QStringLiteral("\r\n")))
+                    break; // a break of the answer's own ends its line early
+                const QString longer =
+                    shown[i] + u' ' + shown[i + 1].section(u' ', 0, 0, QString::SectionSkipEmpty);
+                QVERIFY2(metrics.horizontalAdvance(longer) > room.width(), qPrintable(longer));
+            }
+        }
         QCOMPARE(option->toolTip(), QStringLiteral("Вариант ответа 1"));
     } else {
         QVERIFY(shown.last().endsWith(QChar(0x2026)));
@@ -132,6 +148,53 @@ void ReadingTest::answersWrapOntoTheirOptions()
     // The screen reader reads the whole answer, whatever the screen shows.
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(option);
     QCOMPARE(accessible->text(QAccessible::Name), answer);
+}
+
+void ReadingTest::anAnswerThatFillsItsOptionIsWhole_data()
+{
+    QTest::addColumn<int>("more"); // lines beyond those the option holds
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("as many lines as the option holds") << 0 << false;
+    QTest::newRow("one line more") << 1 << true;
+}
+
+// An answer of as many lines as its option has room for is shown whole, without "…"; one line
+// more is cut in the last line the option holds.
+void ReadingTest::anAnswerThatFillsItsOptionIsWhole()
+{
+    QFETCH(int, more);
+    QFETCH(bool, cut);
+
+    auto *option = form()->findChild<OptionButton *>(QStringLiteral("Check1"));
+    QVERIFY(option);
+    const QRect room = option->textRect();
+    const QFontMetricsF metrics(option->font());
+    // Lines are drawn one line spacing apart, the last one a whole line high.
+    int holds = 1;
+    while (metrics.height() + holds * metrics.lineSpacing() <= room.height())
+        ++holds;
+    QVERIFY2(holds >= 2, qPrintable(QString::number(holds)));
+
+    // Each line as wide as a line of the option takes, so that nothing more fits either way.
+    QStringList lines;
+    for (int i = 1; i <= holds + more; ++i) {
+        QString line = QStringLiteral("строка %1").arg(i);
+        while (metrics.horizontalAdvance(line + QStringLiteral(" слово")) <= room.width())
+            line += QStringLiteral(" слово");
+        lines << line;
+    }
+    const QString answer = lines.join(QStringLiteral("\r\n"));
+    form()->setOptionCaption(0, answer);
+    QCOMPARE(option->isCut(), cut);
+    QCOMPARE(option->shownLines().size(), holds);
+    if (cut) {
+        QCOMPARE(option->shownLines().mid(0, holds - 1), lines.mid(0, holds - 1));
+        QVERIFY(option->shownLines().last().endsWith(QChar(0x2026)));
+        QCOMPARE(option->toolTip(), QStringLiteral("Вариант ответа 1\n") + answer);
+    } else {
+        QCOMPARE(option->shownLines(), lines);
+        QCOMPARE(option->toolTip(), QStringLiteral("Вариант ответа 1"));
+    }
 }
 
 void ReadingTest::optionIsNamedByItsAnswer()
