@@ -88,6 +88,12 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QString summaryPath;
+    const QStringList args = app.arguments();
+    if (const qsizetype at = args.indexOf(QStringLiteral("--summary"));
+        at >= 0 && at + 1 < args.size())
+        summaryPath = args[at + 1];
+    QStringList summary;
     QTemporaryDir dir;
     const QString large = writeTest(dir, "large.tst", 100000, 0);
     const QString wide = writeTest(dir, "wide.tst", 1, 1024 * 1024);
@@ -96,18 +102,31 @@ int main(int argc, char **argv)
         EditorWindow window;
         const double open = openAndPaint(window, large);
         std::printf("editor, 100,000 questions: open to first paint %.0f ms\n", open);
-        std::printf("editor, 100,000 questions: peak memory %.0f MB (%.0f MB before)\n",
-                    double(peakResidentKib()) / 1024, double(before) / 1024);
+        const double peak = double(peakResidentKib()) / 1024;
+        std::printf("editor, 100,000 questions: peak memory %.0f MB (%.0f MB before)\n", peak,
+                    double(before) / 1024);
+        summary << QStringLiteral("editor_open_ms=%1").arg(open, 0, 'f', 0)
+                << QStringLiteral("editor_peak_mb=%1").arg(peak, 0, 'f', 0);
         auto *text = window.findChild<QPlainTextEdit *>(QStringLiteral("questionText"));
         text->setFocus();
+        const double stall = typeAndWait(window, text, QStringLiteral("абвгдеёжзийклмнопрст"));
         std::printf("editor, 100,000 questions: longest stall of the window's thread while "
                     "typing 20 letters and checking %.1f ms\n",
-                    typeAndWait(window, text, QStringLiteral("абвгдеёжзийклмнопрст")));
+                    stall);
+        summary << QStringLiteral("editor_stall_ms=%1").arg(stall, 0, 'f', 1);
     }
     {
         EditorWindow window;
+        const double open = openAndPaint(window, wide);
         std::printf("editor, a question of 1 MiB without a break: open to first paint %.0f ms\n",
-                    openAndPaint(window, wide));
+                    open);
+        summary << QStringLiteral("editor_wide_open_ms=%1").arg(open, 0, 'f', 0);
+    }
+    if (!summaryPath.isEmpty()) {
+        QFile out(summaryPath);
+        if (!out.open(QIODevice::WriteOnly) ||
+            out.write((summary.join(u'\n') + u'\n').toUtf8()) < 0)
+            qFatal("cannot write %s", qPrintable(summaryPath));
     }
     return 0;
 }

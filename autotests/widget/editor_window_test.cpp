@@ -371,6 +371,9 @@ void EditorWindowTest::undoAndRedoEveryEdit()
     states << window.draft();
     QTest::mouseClick(child<QPushButton>(&window, "removeQuestion"), Qt::LeftButton);
     states << window.draft();
+    // Nothing asks before a question goes, so the status line tells the way back.
+    QVERIFY2(child<QLabel>(&window, "notice")->text().contains(QStringLiteral("Ctrl+Z")),
+             qPrintable(child<QLabel>(&window, "notice")->text()));
     QCOMPARE(window.draft().questions.size(), std::size_t(1));
     QCOMPARE(window.draft().questions[0].text.text(), QStringLiteral("Первый"));
 
