@@ -10,6 +10,7 @@
 #include "ormik_config.h"
 #include "result_printer.h"
 #include "result_window.h"
+#include "screen_reader.h"
 #include "shown_text.h"
 #include "single_window.h"
 #include "twips.h"
@@ -248,6 +249,8 @@ MainWindow::MainWindow(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint),
       m_dialogs(std::make_unique<Dialogs>(m_channel, [this] { armQuestionnaire(); }))
 {
+    // Before anything that a screen reader may be told of, which makes its accessible object.
+    exposeAs(this, WindowKind::Frame);
     useResources();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral(ORMIK_PRODUCT_NAME));
@@ -464,11 +467,49 @@ void MainWindow::pickNeighbourOption(QRadioButton *option, int direction)
 {
     const auto at = std::find(m_options.begin(), m_options.end(), option);
     const std::ptrdiff_t next = (at - m_options.begin()) + direction;
-    if (at == m_options.end() || next < 0 || next >= std::ptrdiff_t(m_options.size()))
+    if (at == m_options.end())
         return;
+    // At the group's ends the arrow stays on the option, and selects it if nothing else did:
+    // a key that does nothing would leave a screen reader silent.
+    if (next < 0 || next >= std::ptrdiff_t(m_options.size())) {
+        if (!option->isChecked()) {
+            option->click();
+            // A screen reader tells a selection by the arrows from the focus moving, and here
+            // the focus stays.
+            announce(this, spokenLine(option->text()) + QStringLiteral(", выбрано"));
+        }
+        return;
+    }
     QRadioButton *neighbour = m_options.at(std::size_t(next));
     neighbour->setFocus(direction < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
     neighbour->click();
+}
+
+// Tab and Shift+Tab into the answers land on the answer chosen, or on the first when none is: Qt
+// would land on whichever end the key comes from, on the first press after a step on the last
+// answer, and a screen reader user would hear the answers from the bottom up.
+bool MainWindow::focusNextPrevChild(bool next)
+{
+    QWidget *from = focusWidget();
+    const auto isOption = [this](const QWidget *widget) {
+        return std::find(m_options.begin(), m_options.end(), widget) != m_options.end();
+    };
+    QWidget *to = from;
+    if (from && !isOption(from)) {
+        do {
+            to = next ? to->nextInFocusChain() : to->previousInFocusChain();
+        } while (to != from && !(to->isEnabled() && to->isVisibleTo(this) &&
+                                 (to->focusPolicy() & Qt::TabFocus) && isAncestorOf(to)));
+    }
+    if (to == from || !isOption(to))
+        return QWidget::focusNextPrevChild(next);
+    QRadioButton *target = m_options.front();
+    for (QRadioButton *option : m_options) {
+        if (option->isChecked())
+            target = option;
+    }
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 QRegion MainWindow::outline()
@@ -536,6 +577,7 @@ void MainWindow::setText(const QString &text)
     m_text1->setPlainText(shownText(text));
     m_text = text;
     m_shownText = m_text1->toPlainText();
+    describeWhole(m_text1);
 }
 
 void MainWindow::setOptionCaption(int option, const QString &caption)
@@ -577,6 +619,7 @@ void MainWindow::showResultWindow()
     // a verdict becomes printable.
     m_lastResult = PrintedResult{QFileInfo(m_channel.fileName()).fileName(),
                                  QDateTime::currentDateTime(), text()};
+    m_resultShown = true;
     ResultWindow::showShared();
 }
 
@@ -664,7 +707,42 @@ void MainWindow::endProgram()
 
 void MainWindow::Command8_Click()
 {
+    const QString captionBefore = m_command8->text();
+    const QString textBefore = m_text;
+    m_resultShown = false;
     m_runner.step();
+    announceStep(captionBefore != m_command8->text(), textBefore != m_text);
+}
+
+// The keyboard focus stays on the step button, where a sighted taker presses on, so a screen
+// reader would say nothing of the new question: the step is told as a sighted taker sees it at
+// a glance, the button's new caption, the question whole and its answers. The verdict step says
+// nothing here: the result window comes up with the verdict, takes the focus and is read out,
+// and a screen reader drops what a window that has just lost the focus tells it. The caption
+// "Выберите следующий тест" is heard when the focus comes back to the step button.
+void MainWindow::announceStep(bool captionChanged, bool textChanged)
+{
+    if (m_resultShown)
+        return;
+    QStringList parts;
+    if (captionChanged)
+        parts << m_command8->text();
+    if (textChanged) {
+        parts << spokenLine(m_shownText);
+        QStringList answers;
+        for (std::size_t i = 0; i < m_options.size(); ++i) {
+            const QString caption = spokenLine(m_options[i]->text());
+            if (!caption.isEmpty())
+                answers << QStringLiteral("%1: %2").arg(i + 1).arg(caption);
+        }
+        if (!answers.isEmpty())
+            parts << QStringLiteral("Ответы. ") + answers.join(QStringLiteral("; "));
+    }
+    for (QString &part : parts) {
+        if (!part.isEmpty() && !QStringLiteral(".?!:;…").contains(part.back()))
+            part += u'.';
+    }
+    announce(this, parts.join(u' '));
 }
 
 void MainWindow::Form_MouseDown(QMouseEvent *event)

@@ -104,6 +104,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void buildControls();
@@ -112,8 +113,11 @@ private:
     void buildOptions();
     void buildStepButton();
     void setUpKeyboard();
-    // Moves to the option above (-1) or below (+1) and selects it; nothing at the group's ends.
+    // Moves to the option above (-1) or below (+1) and selects it; at the group's ends it stays
+    // and selects the option it is on.
     void pickNeighbourOption(QRadioButton *option, int direction);
+    // Tells a screen reader what a step changed (see Command8_Click).
+    void announceStep(bool captionChanged, bool textChanged);
     // The editor holds the only unsaved work there is: it is asked before the program ends.
     bool closeEditor();
 
@@ -137,6 +141,7 @@ private:
     QString m_shownText;
 
     std::optional<PrintedResult> m_lastResult;
+    bool m_resultShown = false; // the step just run showed the result window
 
     // Moving by hand, where the window manager cannot move the window (or there is none).
     bool m_paintsOutline = false; // see paintEvent

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "result_window.h"
 
+#include "screen_reader.h"
 #include "shown_text.h"
 #include "single_window.h"
 #include "twips.h"
@@ -30,6 +31,7 @@ SingleWindow<ResultWindow> s_shared;
 
 ResultWindow::ResultWindow(QWidget *parent) : QWidget(parent), m_text1(new QPlainTextEdit(this))
 {
+    exposeAs(this, WindowKind::Frame); // before anything makes its accessible object
     useResources();
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(kCaption);
@@ -66,6 +68,8 @@ void ResultWindow::fill()
     // The clipboard may hold no text at all; then the box is simply empty.
     m_text = QGuiApplication::clipboard()->text();
     m_text1->setPlainText(shownText(m_text));
+    // The box takes the focus when the window comes up and is read out then.
+    describeWhole(m_text1);
 }
 
 QString ResultWindow::text() const

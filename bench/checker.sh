@@ -2,7 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # ormik-check's figures: its speed on a 100 MB test file against the program's own reader on the
 # same file, what the verdict bands add on 50,000 questions, its time per byte at 1 GB against
-# 1 MB (no cliff), and its peak memory on 1 KB and 100 MB.
+# 1 MB (no cliff), its peak memory on 1 KB and 100 MB, what --points adds to the plain check on
+# 50,000 questions in 100 MB (time and memory), and the highest peak memory over hostile inputs
+# of 100 MB (random bytes, one line of tabs, one line of UTF-8 Cyrillic, one line of a million
+# fields in UTF-8, quotes and line ends).
 #   bench/checker.sh [--summary FILE]
 # Builds its helpers in $ORMIK_BUILD_DIR (default build/); the files go to a fresh folder in
 # $TMPDIR (default /tmp), which is removed on exit.
@@ -50,6 +53,41 @@ banded_s="$(value "$bands" with_bands_seconds)"
 peak_small="$(value "$("$bench" peak "$work/1k.tst")" peak_kib)"
 peak_large="$(value "$("$bench" peak "$work/100m.tst")" peak_kib)"
 
+# --points streams its table: against the plain check of the same file, in time and in memory.
+"$bench" make-points "$work/points.tst" 50000 100000000
+points="$("$bench" points "$work/points.tst")"
+points_plain_s="$(value "$points" plain_seconds)"
+points_s="$(value "$points" points_seconds)"
+points_plain_kib="$(value "$("$bench" peak "$work/points.tst")" peak_kib)"
+points_kib="$(value "$("$bench" peak-points "$work/points.tst")" peak_kib)"
+rm -f "$work/points.tst"
+
+# Hostile inputs: whatever the bytes, memory stays bounded.
+hostile_kib=0
+hostile() { # NAME PATTERN (printf format of the bytes repeated)
+    printf "$2" >"$work/pattern"
+    while [ "$(stat -c %s "$work/pattern")" -lt 1048576 ]; do
+        cat "$work/pattern" "$work/pattern" >"$work/pattern2"
+        mv "$work/pattern2" "$work/pattern"
+    done
+    : >"$work/$1.tst"
+    i=0
+    while [ $i -lt 100 ]; do
+        cat "$work/pattern" >>"$work/$1.tst"
+        i=$((i + 1))
+    done
+    kib="$(value "$("$bench" peak "$work/$1.tst")" peak_kib)"
+    [ "$kib" -gt "$hostile_kib" ] && hostile_kib="$kib"
+    rm -f "$work/$1.tst"
+}
+head -c 100000000 /dev/urandom >"$work/random.tst"
+hostile_kib="$(value "$("$bench" peak "$work/random.tst")" peak_kib)"
+rm -f "$work/random.tst"
+hostile tabs '\t'
+hostile cyrillic '\320\266\320\266\320\266\320\266'
+hostile fields '\320\266,'
+hostile quotes '"\n'
+
 {
     awk -v b="$bytes" -v r="$reader_s" -v c="$checker_s" 'BEGIN {
         printf "checker_reader_bytes_per_second=%.0f\n", b / r
@@ -69,6 +107,10 @@ peak_large="$(value "$("$bench" peak "$work/100m.tst")" peak_kib)"
     echo "checker_peak_small_kib=$peak_small"
     echo "checker_peak_large_kib=$peak_large"
     echo "checker_peak_diff_kib=$((peak_large - peak_small))"
+    awk -v p="$points_plain_s" -v t="$points_s" 'BEGIN {
+        printf "checker_points_ratio=%.3f\n", t / p }'
+    echo "checker_points_peak_diff_kib=$((points_kib - points_plain_kib))"
+    echo "checker_hostile_peak_kib=$hostile_kib"
 } >"$work/summary"
 cat "$work/summary"
 if [ -n "$summary" ]; then

@@ -5,6 +5,10 @@
 //   ormik_bench_checker bands QUESTIONS  the engine on a generated test of that many questions,
 //                                        with and without the verdict bands
 //   ormik_bench_checker peak FILE        one check of the file, then the peak resident memory
+//   ormik_bench_checker peak-points FILE the same with the points table written out row by row
+//   ormik_bench_checker make-points FILE QUESTIONS BYTES
+//                                        writes a test of that many questions, about BYTES long
+//   ormik_bench_checker points FILE      the check with and without the points table, medians
 #include "checker.h"
 #include "peak_memory.h"
 #include "questionnaire_generator.h"
@@ -13,6 +17,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTextStream>
 
 #include <algorithm>
 #include <cstdio>
@@ -110,16 +115,97 @@ int peak(const char *path)
     return 0;
 }
 
+// The points table as ormik-check prints it, a row at a time to a device that drops it.
+struct PointsOut {
+    QFile sink{QStringLiteral("/dev/null")};
+    QTextStream out;
+    std::size_t rows = 0;
+    PointsOut()
+    {
+        sink.open(QIODevice::WriteOnly);
+        out.setDevice(&sink);
+    }
+    ormik::check::Options options()
+    {
+        ormik::check::Options o;
+        o.pointsRow = [this](const ormik::check::QuestionPoints &q) {
+            if (rows == 0)
+                out << ormik::check::formatPointsHeading(QStringLiteral("t.tst"));
+            out << ormik::check::formatPointsRow(++rows, q);
+        };
+        return o;
+    }
+};
+
+int peakPoints(const char *path)
+{
+    auto file = openFile(path);
+    PointsOut points;
+    const ormik::check::Report report = ormik::check::checkDevice(*file, points.options());
+    points.out.flush();
+    std::printf("rows=%zu\nfindings=%zu\npeak_kib=%lld\n", points.rows, report.findings.size(),
+                peakResidentKib());
+    return 0;
+}
+
+int makePoints(const char *path, long long questions, long long bytes)
+{
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 1;
+    QuestionnaireGenerator generator;
+    const long long each = bytes / questions;
+    for (long long i = 0; i < questions; ++i) {
+        QByteArray record = generator.questionRecord();
+        // A longer question: Cyrillic words inside its quotes.
+        QByteArray padding;
+        while (record.size() + padding.size() < each)
+            padding += "\xE2\xEE\xEF\xF0\xEE\xF1 ";
+        record.insert(1, padding);
+        if (file.write(record) != record.size())
+            return 1;
+    }
+    const QByteArray closing = QuestionnaireGenerator::closingRecords();
+    return file.write(closing) == closing.size() ? 0 : 1;
+}
+
+int points(const char *path)
+{
+    std::size_t rows = 0;
+    const double plain = medianSeconds(5, [&] {
+        auto file = openFile(path);
+        ormik::check::checkDevice(*file);
+    });
+    const double table = medianSeconds(5, [&] {
+        auto file = openFile(path);
+        PointsOut out;
+        ormik::check::checkDevice(*file, out.options());
+        out.out.flush();
+        rows = out.rows;
+    });
+    std::printf("rows=%zu\nplain_seconds=%.6f\npoints_seconds=%.6f\n", rows, plain, table);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "peak-points") == 0)
+        return peakPoints(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "points") == 0)
+        return points(argv[2]);
+    if (argc == 5 && std::strcmp(argv[1], "make-points") == 0)
+        return makePoints(argv[2], std::atoll(argv[3]), std::atoll(argv[4]));
     if (argc == 3 && std::strcmp(argv[1], "speed") == 0)
         return speed(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "bands") == 0)
         return bands(std::atoll(argv[2]));
     if (argc == 3 && std::strcmp(argv[1], "peak") == 0)
         return peak(argv[2]);
-    std::fprintf(stderr, "usage: %s speed FILE | bands QUESTIONS | peak FILE\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s speed FILE | bands QUESTIONS | peak FILE | peak-points FILE | "
+                 "make-points FILE QUESTIONS BYTES | points FILE\n",
+                 argv[0]);
     return 2;
 }

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
 
 namespace ormik::check {
 
@@ -67,27 +68,90 @@ Report Checker::run()
         return m_report;
     }
     finishOrder();
+    finishPoints();
     checkClosingScreen();
     checkBands();
-    std::stable_sort(m_report.findings.begin(), m_report.findings.end(),
-                     [](const Finding &a, const Finding &b) {
-                         return a.line != b.line ? a.line < b.line : a.column < b.column;
-                     });
+    finishFindings();
     return m_report;
+}
+
+namespace {
+
+template <typename Kept> bool before(const Kept &a, const Kept &b)
+{
+    const Finding &x = a.finding, &y = b.finding;
+    if (x.line != y.line)
+        return x.line < y.line;
+    return x.column != y.column ? x.column < y.column : a.order < b.order;
+}
+
+bool sameKind(const std::source_location &a, const std::source_location &b)
+{
+    return a.line() == b.line() && a.column() == b.column() &&
+           std::strcmp(a.file_name(), b.file_name()) == 0;
+}
+
+} // namespace
+
+void Checker::add(qint64 line, qint64 column, Severity severity, QString message,
+                  std::source_location kind)
+{
+    (severity == Severity::Error ? m_report.errorCount : m_report.warningCount) += 1;
+    Kept kept{{line, column, severity, std::move(message)}, m_added++, kind};
+    if (m_kept.size() < Report::kMaxFindings) {
+        m_kept.push_back(std::move(kept));
+        std::push_heap(m_kept.begin(), m_kept.end(), before<Kept>);
+        return;
+    }
+    if (!before(kept, m_kept.front())) {
+        drop(std::move(kept));
+        return;
+    }
+    std::pop_heap(m_kept.begin(), m_kept.end(), before<Kept>);
+    Kept last = std::move(m_kept.back());
+    m_kept.back() = std::move(kept);
+    std::push_heap(m_kept.begin(), m_kept.end(), before<Kept>);
+    drop(std::move(last));
+}
+
+void Checker::drop(Kept kept)
+{
+    for (Dropped &d : m_dropped) {
+        if (d.severity == kept.finding.severity && sameKind(d.kind, kept.kind)) {
+            ++d.count;
+            const Finding &f = kept.finding;
+            if (f.line < d.first.line || (f.line == d.first.line && f.column < d.first.column))
+                d.first = std::move(kept.finding);
+            return;
+        }
+    }
+    m_dropped.push_back({kept.kind, kept.finding.severity, 1, std::move(kept.finding)});
+}
+
+void Checker::finishFindings()
+{
+    std::sort_heap(m_kept.begin(), m_kept.end(), before<Kept>);
+    m_report.findings.reserve(m_kept.size());
+    for (Kept &k : m_kept)
+        m_report.findings.push_back(std::move(k.finding));
+    m_kept.clear();
+    std::stable_sort(m_dropped.begin(), m_dropped.end(),
+                     [](const Dropped &a, const Dropped &b) { return a.count > b.count; });
+    for (Dropped &d : m_dropped)
+        m_report.unshown.push_back({d.count, std::move(d.first)});
+    m_dropped.clear();
 }
 
 } // namespace detail
 
 bool Report::hasErrors() const
 {
-    return std::any_of(findings.begin(), findings.end(),
-                       [](const Finding &f) { return f.severity == Severity::Error; });
+    return errorCount > 0;
 }
 
 bool Report::hasWarnings() const
 {
-    return std::any_of(findings.begin(), findings.end(),
-                       [](const Finding &f) { return f.severity == Severity::Warning; });
+    return warningCount > 0;
 }
 
 Report checkDevice(QIODevice &device, const Options &options)
@@ -139,6 +203,26 @@ QString formatBandRows(const BandReport &br)
     return out;
 }
 
+QString formatUnshown(const QString &fileName, const Report &report)
+{
+    if (report.unshown.empty())
+        return {};
+    qint64 total = 0;
+    for (const UnshownFindings &u : report.unshown)
+        total += u.count;
+    QString out = fileName + QStringLiteral(": … не показано ещё %1 (показаны первые %2 по порядку "
+                                            "в файле; всего ошибок %3, предупреждений %4):\n")
+                                 .arg(plural(total, "замечание", "замечания", "замечаний"))
+                                 .arg(Report::kMaxFindings)
+                                 .arg(report.errorCount)
+                                 .arg(report.warningCount);
+    for (const UnshownFindings &u : report.unshown)
+        out += QStringLiteral("  %1 таких, как %2\n")
+                   .arg(u.count)
+                   .arg(formatFinding(fileName, u.first));
+    return out;
+}
+
 QString formatBands(const QString &fileName, const Report &report)
 {
     if (!report.bands)
@@ -157,37 +241,72 @@ QString formatBands(const QString &fileName, const Report &report)
     return out + formatBandRows(br);
 }
 
+QString formatPointsHeading(const QString &fileName)
+{
+    return fileName + QStringLiteral(": сколько баллов на самом деле получает каждый ответ (баллы "
+                                     "записи достаются ответу на вопрос перед ней)\n");
+}
+
+QString formatPointsRow(std::size_t number, const QuestionPoints &q)
+{
+    // Appended piece by piece into one string: a table of a million rows is mostly this.
+    QString out;
+    out.reserve(512);
+    out += u"  ";
+    out += QString::number(number);
+    out += u". «";
+    out += q.excerpted ? q.question : excerpt(q.question);
+    out += u"» (строка ";
+    out += QString::number(q.line);
+    out += u")\n";
+    if (q.points) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            out += u"       ответ ";
+            out += QChar(u'1' + char16_t(k));
+            out += u" «";
+            out += q.excerpted ? q.answers[k] : excerpt(q.answers[k]);
+            out += u"» — ";
+            out += (*q.points)[k].toString();
+            out += u'\n';
+        }
+        out += u"       (баллы — из записи в строке ";
+        out += QString::number(q.pointsLine);
+        out += u")\n";
+        return out;
+    }
+    out += q.sameAnswers ? QStringLiteral("       экран окончания теста: ответ на него не "
+                                          "засчитывается (за ним нет записи-вопроса)\n")
+                         : QStringLiteral("       ответы на этот вопрос не получают баллов: за ним "
+                                          "нет записи-вопроса; нужна закрывающая запись\n");
+    return out;
+}
+
+QString formatPointsEnd(const QString &fileName, const Report &report, std::size_t rows)
+{
+    if (report.pointsCutAt > 0 && rows == 0)
+        return fileName + QStringLiteral(": таблица баллов не построена: с строки %1 записи "
+                                         "сдвинуты; сначала исправьте ошибки в составе записей\n")
+                              .arg(report.pointsCutAt);
+    if (report.pointsCutAt > 0)
+        return QStringLiteral("  … дальше таблицы нет: с строки %1 записи сдвинуты, и баллы "
+                              "дальше были бы не те; сначала исправьте ошибки в составе записей\n")
+            .arg(report.pointsCutAt);
+    if (rows == 0)
+        return formatPointsHeading(fileName) + QStringLiteral("  записей-вопросов нет\n");
+    return {};
+}
+
 QString formatPoints(const QString &fileName, const Report &report)
 {
     if (!report.points)
         return fileName + QStringLiteral(": таблица баллов не построена: сначала исправьте "
                                          "ошибки в составе и порядке записей\n");
-    QString out = fileName + QStringLiteral(": сколько баллов на самом деле получает каждый "
-                                            "ответ (баллы записи достаются ответу на вопрос "
-                                            "перед ней)\n");
     const std::vector<QuestionPoints> &questions = *report.points;
-    for (std::size_t i = 0; i < questions.size(); ++i) {
-        const QuestionPoints &q = questions[i];
-        out +=
-            QStringLiteral("  %1. %2 (строка %3)\n").arg(i + 1).arg(quote(q.question)).arg(q.line);
-        if (q.points) {
-            for (std::size_t k = 0; k < 3; ++k)
-                out += QStringLiteral("       ответ %1 %2 — %3\n")
-                           .arg(k + 1)
-                           .arg(quote(q.answers[k]), (*q.points)[k].toString());
-            out += QStringLiteral("       (баллы — из записи в строке %1)\n").arg(q.pointsLine);
-            continue;
-        }
-        const bool closing = q.answers[0].simplified() == q.answers[1].simplified() &&
-                             q.answers[0].simplified() == q.answers[2].simplified();
-        out += closing
-                   ? QStringLiteral("       экран окончания теста: ответ на него не засчитывается "
-                                    "(за ним нет записи-вопроса)\n")
-                   : QStringLiteral("       ответы на этот вопрос не получают баллов: за ним "
-                                    "нет записи-вопроса; нужна закрывающая запись\n");
-    }
     if (questions.empty())
-        out += QStringLiteral("  записей-вопросов нет\n");
+        return formatPointsEnd(fileName, report, 0);
+    QString out = formatPointsHeading(fileName);
+    for (std::size_t i = 0; i < questions.size(); ++i)
+        out += formatPointsRow(i + 1, questions[i]);
     return out;
 }
 

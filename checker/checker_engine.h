@@ -13,6 +13,7 @@
 #include "record_reader.h"
 
 #include <optional>
+#include <source_location>
 #include <vector>
 
 namespace ormik::check::detail {
@@ -56,14 +57,16 @@ public:
 
 private:
     // Columns here are display columns: every FieldInfo is converted as its line is read.
-    void add(qint64 line, qint64 column, Severity severity, QString message)
+    // Findings past Report::kMaxFindings are counted by the place in the checks that made them:
+    // that is their kind.
+    void add(qint64 line, qint64 column, Severity severity, QString message,
+             std::source_location kind = std::source_location::current());
+    void add(const FieldInfo &at, Severity severity, QString message,
+             std::source_location kind = std::source_location::current())
     {
-        m_report.findings.push_back({line, column, severity, std::move(message)});
+        add(at.line, at.column, severity, std::move(message), kind);
     }
-    void add(const FieldInfo &at, Severity severity, QString message)
-    {
-        add(at.line, at.column, severity, std::move(message));
-    }
+    void finishFindings();
 
     Line readLine(RecordReader &reader);
     void checkField(const FieldInfo &f);
@@ -107,6 +110,32 @@ private:
     qint64 m_overflowLine = 0;
     qint64 m_overflowColumn = 0;
     std::vector<QuestionPoints> m_points;
+    std::optional<QuestionPoints> m_pendingRow; // Options::pointsRow: waits for its points
+    qint64 m_firstShift = 0;                    // the line where records first shift
+    void shiftFrom(qint64 line)
+    {
+        m_layoutError = true;
+        if (m_firstShift == 0)
+            m_firstShift = line;
+    }
+    void finishPoints();
+
+    // The first kMaxFindings findings in file order, kept as a heap whose top is the last of them.
+    struct Kept {
+        Finding finding;
+        qint64 order;
+        std::source_location kind;
+    };
+    std::vector<Kept> m_kept;
+    qint64 m_added = 0;
+    struct Dropped {
+        std::source_location kind;
+        Severity severity;
+        qint64 count;
+        Finding first;
+    };
+    std::vector<Dropped> m_dropped;
+    void drop(Kept kept);
 };
 
 // A control character other than the line ends, named for the author: it shows as nothing in an

@@ -115,7 +115,10 @@ Line Checker::readLine(RecordReader &reader)
     while (!plain) {
         FieldInfo f = reader.readField();
         checkField(f);
-        f.column = m_columns->displayColumn(f.line, f.column);
+        const qint64 byteColumn = f.column;
+        f.column = m_columns->displayColumn(f.line, byteColumn);
+        // Nothing before this field is asked about again.
+        m_columns->forgetBefore(f.line, byteColumn);
         ++line.count;
         const bool last = f.end != FieldInfo::End::Comma;
         if (line.fields.size() < kKeptFields)
@@ -137,15 +140,31 @@ void Checker::checkField(const FieldInfo &f)
 {
     // Called while the field's line is still known to m_columns, with the reader's byte column.
     const qint64 column = m_columns->displayColumn(f.line, f.column);
-    const auto add = [&](Severity severity, QString message) {
-        Checker::add(f.line, column, severity, std::move(message));
+    const auto add = [&](Severity severity, QString message,
+                         std::source_location kind = std::source_location::current()) {
+        Checker::add(f.line, column, severity, std::move(message), kind);
     };
     if (f.unterminatedQuote)
         add(Severity::Error, QStringLiteral("кавычка не закрыта: поле тянется до конца файла"));
-    if (f.textAfterQuote)
+    if (f.pastRecordLimit)
         add(Severity::Error,
-            QStringLiteral("после закрывающей кавычки стоит текст, программа его не покажет; "
-                           "кавычку внутри текста поставить нельзя"));
+            QStringLiteral("запись длиннее %1 МиБ: программа не читает запись дальше %1 МиБ от её "
+                           "начала, и всё, что за этим (остаток этого поля и все следующие "
+                           "записи), для неё конец файла")
+                .arg(RecordReader::kMaxRecordBytes / (1024 * 1024)));
+    if (f.textAfterQuote) {
+        const auto byte = static_cast<unsigned char>(f.byteAfterQuote);
+        if (byte < 0x20 || byte == 0x7F)
+            add(Severity::Error,
+                QStringLiteral("после закрывающей кавычки стоит невидимый знак %1: редактор его "
+                               "не показывает, а программа считает его текстом после кавычки; "
+                               "удалите его")
+                    .arg(invisibleName(byte)));
+        else
+            add(Severity::Error,
+                QStringLiteral("после закрывающей кавычки стоит текст, программа его не покажет; "
+                               "кавычку внутри текста поставить нельзя"));
+    }
     if (f.truncated)
         add(Severity::Warning, QStringLiteral("поле длиннее %1 байт: программа прочтёт только их")
                                    .arg(RecordReader::kMaxFieldBytes));
@@ -306,7 +325,7 @@ std::optional<Guess> longRecordGuess(const Line &line)
 void Checker::checkLayout(const Line &line)
 {
     if (line.kind == Kind::Blank) {
-        m_layoutError = true;
+        shiftFrom(line.line());
         add(line.line(), 1, Severity::Error,
             QStringLiteral("пустая строка между записями: программа прочтёт её как пустое поле, "
                            "и все следующие записи сдвинутся"));
@@ -316,9 +335,9 @@ void Checker::checkLayout(const Line &line)
         checkFields(line);
         return;
     }
-    m_layoutError = true;
-    if (line.fields.back().unterminatedQuote)
-        return; // told at the quote; the rest of the file is one field
+    shiftFrom(line.line());
+    if (line.fields.back().unterminatedQuote || line.fields.back().pastRecordLimit)
+        return; // told at the field; the rest of the file is one field
     reportShift(line);
 }
 

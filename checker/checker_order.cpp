@@ -58,6 +58,17 @@ void Checker::checkOrder(Line line)
     }
 }
 
+namespace {
+
+bool sameAnswers(const Line &question)
+{
+    const QString first = question.field(2).value.text().simplified();
+    return first == question.field(4).value.text().simplified() &&
+           first == question.field(6).value.text().simplified();
+}
+
+} // namespace
+
 void Checker::takeQuestion(Line line)
 {
     ++m_questionCount;
@@ -81,6 +92,18 @@ void Checker::takeQuestion(Line line)
         m_overflowLine = line.line();
         m_overflowColumn = line.column();
     }
+    if (m_options.pointsRow) {
+        // The question before gets its points now, and its row goes out at once.
+        if (m_pendingRow) {
+            m_pendingRow->points = points;
+            m_pendingRow->pointsLine = line.line();
+            m_options.pointsRow(*m_pendingRow);
+        }
+        // Only what the table quotes of each text.
+        const auto shown = [&](int field) { return excerpt(line.field(field).value.textView()); };
+        m_pendingRow = QuestionPoints{
+            line.line(), shown(1), {shown(2), shown(4), shown(6)}, std::nullopt, 0, false, true};
+    }
     if (m_options.points) {
         if (!m_points.empty()) {
             m_points.back().points = points;
@@ -91,8 +114,24 @@ void Checker::takeQuestion(Line line)
              line.field(1).value.text(),
              {line.field(2).value.text(), line.field(4).value.text(), line.field(6).value.text()},
              std::nullopt,
-             0});
+             0,
+             sameAnswers(line)});
     }
+}
+
+void Checker::finishPoints()
+{
+    if (!m_options.pointsRow)
+        return;
+    // After a shift the record that follows the last question is not what the author wrote, so
+    // the last row is not known either.
+    if (m_layoutError) {
+        m_report.pointsCutAt = m_firstShift;
+    } else if (m_pendingRow) {
+        m_pendingRow->sameAnswers = sameAnswers(*m_lastQuestion);
+        m_options.pointsRow(*m_pendingRow);
+    }
+    m_pendingRow.reset();
 }
 
 void Checker::finishOrder()

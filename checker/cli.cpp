@@ -32,13 +32,17 @@ const char kHelp[] = R"(Использование:
                 Windows-1251, концы строк — CR LF. Файл пишется во временный файл рядом
                 и заменяет прежний, только если всё удалось; прежний остаётся как
                 ФАЙЛ.tst.bak. Знак, которого нет в Windows-1251, называется по строке и
-                столбцу, и файл не меняется
+                столбцу, и файл не меняется. Если ФАЙЛ — символическая ссылка,
+                переводится файл, на который она указывает, там, где он лежит. Файл
+                больше 1 ГиБ не переводится: файлов тестов такого размера не бывает
   --fix-quotes  вместе с --convert: заменить типографские кавычки «…», “…”, „…“ вокруг
                 поля прямыми "…"
   --template    напечатать заготовку теста: два вопроса, закрывающий экран, запись
                 результата и запись вывода; программа принимает её без изменений
   -o ФАЙЛ       с --convert или --template: записать результат в ФАЙЛ (прежний файл
-                не трогается); --template без -o печатает заготовку в Windows-1251
+                не трогается); --template без -o печатает заготовку в Windows-1251.
+                Символическая ссылка в качестве ФАЙЛА не принимается: она может
+                указывать на чужой файл
   -h, --help    показать эту справку
 
 Что проверяется:
@@ -79,6 +83,9 @@ const char kHelp[] = R"(Использование:
   ФАЙЛ:СТРОКА:СТОЛБЕЦ: предупреждение: …
 Строки и столбцы считаются с 1, столбцы — в знаках, как их показывает редактор
 (табуляция — до следующего столбца, кратного 8, плюс один), как у GCC.
+Печатается не больше 1000 замечаний к файлу, первые по порядку; об остальных
+сказано, сколько их каждого вида и где первое. С --points таблица баллов идёт
+перед замечаниями, по вопросу сразу, как он прочитан.
 
 Код завершения:
   0  ошибок нет (предупреждения могут быть, если нет --werror)
@@ -111,25 +118,43 @@ void fileError(QTextStream &err, const QString &path, const QString &why)
     err << path << QStringLiteral(": ошибка: ") << why << Qt::endl;
 }
 
-bool readAll(const QString &path, QByteArray &bytes, QTextStream &err)
-{
-    const OpenError error = readQuestionnaireFile(path, bytes);
-    if (error == OpenError::None)
-        return true;
-    fileError(err, path, openErrorText(error));
-    return false;
-}
-
 int runConvert(const Arguments &a, QTextStream &out, QTextStream &err)
 {
     bool failure = false, refused = false;
+    const ConvertOptions options{a.fixQuotes};
+    const auto converted = [](const Conversion &c) {
+        return !c.refusal && !c.readError && !c.writeError;
+    };
     for (const QString &path : a.files) {
-        QByteArray bytes;
-        if (!readAll(path, bytes, err)) {
-            failure = true;
-            continue;
+        Conversion c;
+        WriteResult w;
+        if (a.output.isEmpty()) {
+            // Read under the file's lock, so that a second conversion at the same time reads
+            // what the first one wrote.
+            w = rewriteFile(path, [&](QIODevice &old, QIODevice &to) {
+                c = convertDevice(old, to, options);
+                return converted(c) && c.changed;
+            });
+        } else {
+            OpenError error = OpenError::None;
+            const std::unique_ptr<QFile> file = openRegularFile(path, error);
+            if (!file) {
+                out.flush();
+                fileError(err, path, openErrorText(error));
+                failure = true;
+                continue;
+            }
+            DescriptorDevice input(file->handle(), QIODevice::ReadOnly);
+            w = writeNewFile(a.output, Existing::Replace, [&](QIODevice &to) {
+                c = convertDevice(input, to, options);
+                return converted(c);
+            });
+            if (c.readError) {
+                w.error = WriteResult::Error::CannotRead;
+                w.path = path;
+                w.code = input.lastErrno();
+            }
         }
-        const Conversion c = convertToProgramEncoding(bytes, {a.fixQuotes});
         if (c.refusal) {
             const Finding refusal{c.refusal->line, c.refusal->column, Severity::Error,
                                   c.refusal->message};
@@ -137,30 +162,28 @@ int runConvert(const Arguments &a, QTextStream &out, QTextStream &err)
             refused = true;
             continue;
         }
-        if (!c.changed && a.output.isEmpty()) {
+        if (!w.ok() && w.error != WriteResult::Error::Abandoned) {
+            out.flush();
+            fileError(err, path, writeErrorText(w));
+            failure = true;
+            continue;
+        }
+        if (!w.ok()) { // nothing to change: the conversion gave up on its own
             out << path
                 << QStringLiteral(": файл уже в Windows-1251 с концами строк CR LF, ничего не "
                                   "изменено\n");
             continue;
         }
-        const WriteResult written = a.output.isEmpty()
-                                        ? writeQuestionnaireFile(path, c.bytes, Backup::Keep)
-                                        : writeQuestionnaireFile(a.output, c.bytes);
-        if (!written.ok()) {
-            out.flush();
-            fileError(err, path, writeErrorText(written));
-            failure = true;
-            continue;
-        }
         QString what = c.wasUtf8 ? QStringLiteral("переведён из UTF-8 в Windows-1251 с концами "
                                                   "строк CR LF")
-                                 : QStringLiteral("концы строк заменены на CR LF");
+                       : c.changed ? QStringLiteral("концы строк заменены на CR LF")
+                                   : QStringLiteral("уже был в Windows-1251 с концами строк CR LF");
         if (c.quotesFixed > 0)
             what += QStringLiteral(", типографские кавычки заменены прямыми в %1 пол.")
                         .arg(c.quotesFixed);
         out << path << QStringLiteral(": ") << what
             << (a.output.isEmpty()
-                    ? QStringLiteral("; прежний файл сохранён как %1.bak\n").arg(path)
+                    ? QStringLiteral("; прежний файл сохранён как %1\n").arg(w.backupPath)
                     : QStringLiteral("; записан в %1\n").arg(a.output));
     }
     out.flush();
@@ -176,11 +199,14 @@ int runTemplate(const Arguments &a, QTextStream &out, QTextStream &err)
         out.device() ? void(out.device()->write(bytes)) : void(out << QString::fromLatin1(bytes));
         return kExitClean;
     }
-    if (QFileInfo::exists(a.output))
-        return usageError(err, QStringLiteral("файл «%1» уже есть; заготовка пишется только в "
-                                              "новый файл")
+    // Only a new file: a dangling link at the name counts as taken, so nothing is created
+    // wherever it points.
+    const WriteResult written = writeNewFile(
+        a.output, Existing::Refuse, [&](QIODevice &to) { return to.write(bytes) == bytes.size(); });
+    if (written.error == WriteResult::Error::Exists)
+        return usageError(err, QStringLiteral("файл «%1» уже есть (или ссылка с этим именем); "
+                                              "заготовка пишется только в новый файл")
                                    .arg(a.output));
-    const WriteResult written = writeQuestionnaireFile(a.output, bytes);
     if (!written.ok()) {
         fileError(err, a.output, writeErrorText(written));
         return kExitFailure;
@@ -237,6 +263,10 @@ QString parseArguments(const QStringList &arguments, Arguments &a)
     a.makeTemplate = parser.isSet(makeTemplate);
     a.help = parser.isSet(help);
     a.output = parser.value(output);
+    // An empty name would otherwise read as no -o at all: a conversion in place.
+    if (parser.isSet(output) && a.output.isEmpty())
+        return QStringLiteral("после «%1» нужно имя файла, а не пустая строка")
+            .arg(typedOption(arguments, QStringLiteral("o")));
     a.files = parser.positionalArguments();
     return {};
 }
@@ -264,8 +294,18 @@ int runCheck(const Arguments &a, QTextStream &out, QTextStream &err)
     bool failure = false;
     bool errors = false;
     Options options;
-    options.points = a.points;
+    // The points table goes out a row at a time, ahead of the findings, so nothing of it is kept.
+    std::size_t rows = 0;
+    QString current;
+    if (a.points)
+        options.pointsRow = [&](const QuestionPoints &question) {
+            if (rows == 0)
+                out << formatPointsHeading(current);
+            out << formatPointsRow(++rows, question);
+        };
     for (const QString &path : a.files) {
+        current = path;
+        rows = 0;
         OpenError error = OpenError::None;
         // Opened, not read whole: the checker keeps its memory bounded on any size of file.
         const std::unique_ptr<QFile> file = openRegularFile(path, error);
@@ -275,17 +315,22 @@ int runCheck(const Arguments &a, QTextStream &out, QTextStream &err)
             failure = true;
             continue;
         }
-        const Report report = checkDevice(*file, options);
+        // Read through the descriptor, so that a failure is told with the system's reason.
+        DescriptorDevice input(file->handle(), QIODevice::ReadOnly);
+        const Report report = checkDevice(input, options);
         if (report.readError) {
             out.flush();
-            fileError(err, path, openErrorText(OpenError::CannotRead));
+            fileError(err, path,
+                      QStringLiteral("%1 (%2)").arg(openErrorText(OpenError::CannotRead),
+                                                    systemErrorText(input.lastErrno())));
             failure = true;
             continue;
         }
+        if (a.points)
+            out << formatPointsEnd(path, report, rows);
         for (const Finding &finding : report.findings)
             out << formatFinding(path, finding) << u'\n';
-        if (a.points)
-            out << formatPoints(path, report);
+        out << formatUnshown(path, report);
         if (a.bands)
             out << formatBands(path, report);
         errors = errors || report.hasErrors() || (a.werror && report.hasWarnings());

@@ -16,15 +16,58 @@ QString plural(qint64 n, const char *one, const char *few, const char *many)
     return QString::number(n) + u' ' + QString::fromUtf8(word);
 }
 
-QString excerpt(const QString &text, qsizetype maxChars)
+namespace {
+
+// QChar::isSpace() without its table for the letters a test holds: Cyrillic is told at once.
+bool isSpace(QChar c)
 {
-    QString s = text.simplified();
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u == u' ' || (u >= 0x09 && u <= 0x0D);
+    if (u >= 0x100 && u < 0x1680)
+        return false;
+    return c.isSpace();
+}
+
+// The first characters of text.simplified(), up to one past maxChars, and where they end in
+// `text`.
+// The first characters of text.simplified(), up to one past maxChars, into `out` (room for
+// maxChars + 2 of them): a long text is read no further than the excerpt needs.
+void simplifiedStart(QStringView text, qsizetype maxChars, QChar *out, qsizetype *written)
+{
+    qsizetype count = 0;
+    bool blank = false;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text[i++];
+        if (isSpace(c)) {
+            blank = count > 0;
+            continue;
+        }
+        if (blank)
+            out[count++] = u' ';
+        blank = false;
+        out[count] = c;
+        if (++count > maxChars)
+            break;
+    }
+    *written = count;
+}
+
+} // namespace
+
+QString excerpt(QStringView text, qsizetype maxChars)
+{
+    QString s(maxChars + 2, Qt::Uninitialized);
+    qsizetype size = 0;
+    simplifiedStart(text, maxChars, s.data(), &size);
+    s.resize(size);
     if (s.size() > maxChars) {
         s.truncate(maxChars);
         const qsizetype space = s.lastIndexOf(u' ');
         if (space > maxChars / 2)
             s.truncate(space);
-        while (!s.isEmpty() && (s.back().isPunct() || s.back().isSpace()))
+        while (!s.isEmpty() && (s.back().isPunct() || isSpace(s.back())))
             s.chop(1);
         s += u'…';
     }

@@ -11,7 +11,7 @@
 namespace ormik::check::detail {
 
 QString plural(qint64 n, const char *one, const char *few, const char *many);
-QString excerpt(const QString &text, qsizetype maxChars = 40);
+QString excerpt(QStringView text, qsizetype maxChars = 40);
 // Keeps the blanks that make a text differ, but never breaks the one line of a finding.
 QString oneLine(QString text);
 QString quote(const QString &text);

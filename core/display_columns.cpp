@@ -149,16 +149,21 @@ void DisplayColumns::scanByte(unsigned char b, qint64 offset)
         m_lineStart = offset + 1;
         return;
     }
-    Mark mark;
+    Event tab;
     if (b == '\t')
-        mark = Mark::Tab;
+        tab = 1;
     else if (m_utf8 && (b & 0xC0) == 0x80)
-        mark = Mark::Zero;
+        tab = 0;
     else
         return;
-    if (m_lines.empty() || m_lines.back().line != m_line)
+    if (m_pendingCost >= kMaxPendingCost)
+        return;
+    if (m_lines.empty() || m_lines.back().line != m_line) {
         m_lines.push_back({m_line, {}});
-    m_lines.back().events.push_back({offset - m_lineStart + 1, mark});
+        m_pendingCost += kLineCost;
+    }
+    m_lines.back().events.push_back((offset - m_lineStart + 1) * 2 + tab);
+    m_pendingCost += qint64(sizeof(Event));
 }
 
 qint64 DisplayColumns::columnOnMarkedLine(qint64 line, qint64 byteColumn) const
@@ -167,22 +172,49 @@ qint64 DisplayColumns::columnOnMarkedLine(qint64 line, qint64 byteColumn) const
                                      [](const LineEvents &l, qint64 n) { return l.line < n; });
     if (it == m_lines.end() || it->line != line)
         return byteColumn;
-    qint64 display = 1, byte = 1;
-    for (const Event &e : it->events) {
-        if (e.column >= byteColumn)
+    qint64 display = it->baseDisplay, byte = it->baseByte;
+    for (std::size_t i = it->first; i < it->events.size(); ++i) {
+        const qint64 column = it->events[i] / 2;
+        if (column >= byteColumn)
             break;
-        display += e.column - byte;
-        if (e.mark == Mark::Tab)
+        display += column - byte;
+        if (it->events[i] & 1)
             display = afterTab(display);
-        byte = e.column + 1;
+        byte = column + 1;
     }
     return display + (byteColumn - byte);
 }
 
 void DisplayColumns::forgetBefore(qint64 line)
 {
-    while (!m_lines.empty() && m_lines.front().line < line)
+    while (!m_lines.empty() && m_lines.front().line < line) {
+        const LineEvents &l = m_lines.front();
+        m_pendingCost -= kLineCost + qint64((l.events.size() - l.first) * sizeof(Event));
         m_lines.pop_front();
+    }
+}
+
+void DisplayColumns::forgetBefore(qint64 line, qint64 byteColumn)
+{
+    forgetBefore(line);
+    if (m_lines.empty() || m_lines.front().line != line)
+        return;
+    LineEvents &l = m_lines.front();
+    const std::size_t before = l.first;
+    while (l.first < l.events.size() && l.events[l.first] / 2 < byteColumn) {
+        const qint64 column = l.events[l.first] / 2;
+        l.baseDisplay += column - l.baseByte;
+        if (l.events[l.first] & 1)
+            l.baseDisplay = afterTab(l.baseDisplay);
+        l.baseByte = column + 1;
+        ++l.first;
+    }
+    m_pendingCost -= qint64((l.first - before) * sizeof(Event));
+    // The counted events go once they are the larger part, so each is moved at most once more.
+    if (l.first > 4096 && l.first * 2 > l.events.size()) {
+        l.events.erase(l.events.begin(), l.events.begin() + qsizetype(l.first));
+        l.first = 0;
+    }
 }
 
 } // namespace ormik

@@ -41,6 +41,8 @@ public:
     }
     // Lines before `line` are never asked about again.
     void forgetBefore(qint64 line);
+    // Nor is `line` before `byteColumn`: a line of a million fields is then counted in steps.
+    void forgetBefore(qint64 line, qint64 byteColumn);
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override;
@@ -54,15 +56,21 @@ private:
     void scanLineEnds(const char *data, qint64 size, qint64 base);
     void scanByte(unsigned char b, qint64 offset);
 
-    enum class Mark : unsigned char { Zero, Tab };
-    struct Event {
-        qint64 column;
-        Mark mark;
-    };
+    // A byte column times two, plus one for a tab (else a UTF-8 byte that takes no column).
+    using Event = qint64;
     struct LineEvents {
         qint64 line;
         std::vector<Event> events;
+        std::size_t first = 0; // the events before it are counted into the base
+        qint64 baseByte = 1;
+        qint64 baseDisplay = 1;
     };
+    // What the pending marks may cost: only a hostile file (a line of millions of tabs, or
+    // megabytes of tabs and line ends read ahead at the end of the file) comes near it, and its
+    // columns past that point count bytes. Memory stays bounded whatever the file.
+    static constexpr qint64 kMaxPendingCost = 16 * 1024 * 1024;
+    static constexpr qint64 kLineCost = 128;
+    qint64 m_pendingCost = 0;
 
     QIODevice &m_source;
     bool m_utf8;

@@ -68,12 +68,20 @@ struct EncodingRefusal {
     QString message;
 };
 struct Conversion {
-    QByteArray bytes;
+    QByteArray bytes;     // convertToProgramEncoding() only
     bool changed = false; // false: the file is already as the program needs it
     bool wasUtf8 = false; // the input was read as UTF-8 (with or without the mark)
     int quotesFixed = 0;  // fields whose typographic quotes were made straight
-    std::optional<EncodingRefusal> refusal; // nothing to write
+    std::optional<EncodingRefusal> refusal; // nothing to write; also for a file too large
+    bool readError = false;
+    bool writeError = false; // the output device refused bytes; it knows why
 };
 Conversion convertToProgramEncoding(const QByteArray &input, const ConvertOptions &options = {});
+// The same from a readable, seekable device to a writable one, a piece at a time, so memory stays
+// bounded whatever the file's size; `bytes` stays empty. Past kMaxConvertBytes nothing is read
+// and the refusal says so. After a refusal or an error part of the output may have been written:
+// the caller throws it away.
+inline constexpr qint64 kMaxConvertBytes = qint64(1) << 30; // far above any real test
+Conversion convertDevice(QIODevice &input, QIODevice &output, const ConvertOptions &options = {});
 
 } // namespace ormik

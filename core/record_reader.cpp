@@ -62,6 +62,7 @@ bool RecordReader::refill()
         return false;
     if (m_started && m_bufferStart + m_len - m_recordStart >= kMaxRecordBytes) {
         finish();
+        m_pastRecordLimit = true;
         return false;
     }
     // Records read in one piece keep the buffer they lie in; while one of them is alive, the next
@@ -261,7 +262,7 @@ RecordReader::Piece RecordReader::readPiece(FieldInfo &info, QString &text)
         // A quoted field runs to the next quote, across commas and line ends.
         for (;;) {
             if (!fill()) {
-                info.unterminatedQuote = true;
+                (m_pastRecordLimit ? info.pastRecordLimit : info.unterminatedQuote) = true;
                 info.end = FieldInfo::End::EndOfFile;
                 return decodePiece(true, m_content.constData(), m_content.size(), info, text);
             }
@@ -309,8 +310,16 @@ RecordReader::Piece RecordReader::readPiece(FieldInfo &info, QString &text)
                 info.end = FieldInfo::End::LineEnd;
                 break;
             }
-            if (!isBlank(char(c)))
+            // Old editors ended the file with Ctrl-Z or NUL bytes right after the last quote: up to
+            // the end of the file, those are its end, as after any record.
+            if (!isBlank(char(c)) && !info.textAfterQuote) {
+                if ((c == '\x1A' || c == '\0') && atEnd()) {
+                    info.end = FieldInfo::End::EndOfFile;
+                    break;
+                }
                 info.textAfterQuote = true;
+                info.byteAfterQuote = char(c);
+            }
             ++m_pos;
         }
         return piece;
@@ -323,6 +332,7 @@ RecordReader::Piece RecordReader::readPiece(FieldInfo &info, QString &text)
     };
     for (;;) {
         if (!fill()) {
+            info.pastRecordLimit = m_pastRecordLimit;
             info.end = FieldInfo::End::EndOfFile;
             return trimmed(m_content.constData(), m_content.size());
         }
@@ -572,7 +582,9 @@ bool RecordReader::readPlainLine(std::span<FieldInfo, TestRecord::kFieldCount> f
             at - (spot.lineStart ? bufferStart + (spot.lineStart - bytes) : lineStart) + 1;
         info.end = n < TestRecord::kFieldCount ? FieldInfo::End::Comma : FieldInfo::End::LineEnd;
         info.quoted = spot.quoted;
-        info.unterminatedQuote = info.truncated = info.undefinedBytes = info.textAfterQuote = false;
+        info.unterminatedQuote = info.pastRecordLimit = info.truncated = info.undefinedBytes =
+            info.textAfterQuote = false;
+        info.byteAfterQuote = 0;
     }
     return true;
 }

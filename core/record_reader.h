@@ -23,9 +23,13 @@ struct FieldInfo {
     End end = End::EndOfFile;
     bool quoted = false;
     bool unterminatedQuote = false; // the file ended inside the quotes
-    bool truncated = false;         // longer than kMaxFieldBytes; the rest was dropped
-    bool undefinedBytes = false;    // bytes the file's encoding does not define
-    bool textAfterQuote = false;    // something other than blanks between closing quote and comma
+    // The record's allowance of kMaxRecordBytes ran out inside this field: reading stops there,
+    // and what lies beyond counts as the end of the file (whether the quote closes or not).
+    bool pastRecordLimit = false;
+    bool truncated = false;      // longer than kMaxFieldBytes; the rest was dropped
+    bool undefinedBytes = false; // bytes the file's encoding does not define
+    bool textAfterQuote = false; // something other than blanks between closing quote and comma
+    char byteAfterQuote = 0;     // the first such byte
 };
 
 // Streaming reader of test-file fields, on any readable and seekable device. Memory use stays
@@ -107,6 +111,7 @@ private:
     qint64 m_bufferStart = 0;
     bool m_eof = false;
     bool m_readError = false;
+    bool m_pastRecordLimit = false; // reading stopped at a record's allowance, not at the end
     bool m_started = false;
     bool m_utf8 = false;
     bool m_pendingCr = false;

@@ -3,6 +3,7 @@
 
 #include "captions.h"
 #include "ormik_config.h"
+#include "screen_reader.h"
 #include "twips.h"
 #include "window_fonts.h"
 #include "window_places.h"
@@ -84,6 +85,9 @@ QLabel *addLabel(QWidget *parent, const char *name, const QString &text, const Q
 
 AboutBox::AboutBox()
 {
+    // As a dialog, a screen reader reads its labels, which take no focus, when it comes up. Before
+    // anything makes its accessible object.
+    exposeAs(this, WindowKind::Dialog);
     setUpWindow(this, QStringLiteral("frmAbout"), kCaption, kPicture, kSmallPicture, kBackColour);
     // No taskbar entry: X11 taskbars list ordinary windows and owner-less dialogs alike, while
     // most of them leave tool windows out. A title and a close box, no minimise or maximise.
@@ -125,8 +129,12 @@ AboutBox::AboutBox()
     fitCaption(lblTitle, layoutFont(kLblTitleFont));
     setColours(lblTitle, kBackColour, kLblTitleText);
 
-    fitCaption(addLabel(this, "lblVersion", kLblVersionCaption, kLblVersion),
-               layoutFont(kDialogFont));
+    QLabel *lblVersion = addLabel(this, "lblVersion", kLblVersionCaption, kLblVersion);
+    fitCaption(lblVersion, layoutFont(kDialogFont));
+    // A screen reader reads a dialog's labels when it comes up, but none of fewer than three
+    // words: the version would go unsaid.
+    lblVersion->setAccessibleName(QStringLiteral(ORMIK_PRODUCT_NAME ", ") +
+                                  kLblVersionCaption.toLower());
 
     auto *line1 = new EtchedLine(this);
     line1->setObjectName(QStringLiteral("Line1"));

@@ -7,6 +7,7 @@
 #include "folder_list.h"
 #include "folder_reading.h"
 #include "input_channel.h"
+#include "screen_reader.h"
 #include "twips.h"
 #include "window_fonts.h"
 #include "window_places.h"
@@ -69,6 +70,10 @@ ChooserDialog::ChooserDialog(InputChannel &channel, std::function<void()> armQue
     : m_channel(channel), m_armQuestionnaire(std::move(armQuestionnaire))
 {
     // Destroyed on close: the close box unloads the chooser, the next show loads it afresh.
+    // As a dialog, a screen reader reads its prompt when it comes up (a label of fewer than
+    // three words, a file's name, it leaves out: the file list's description says it). Before
+    // anything makes its accessible object.
+    exposeAs(this, WindowKind::Dialog);
     setUpWindow(this, QStringLiteral("Form2"), kCaption, kIcon, kSmallIcon, kBackColour);
     placeAsDesigned(this, kClientArea);
 
@@ -90,6 +95,11 @@ ChooserDialog::ChooserDialog(InputChannel &channel, std::function<void()> armQue
     m_drive1 = new QComboBox(this);
     m_drive1->setObjectName(QStringLiteral("Drive1"));
     m_drive1->setAccessibleName(QStringLiteral("Диски"));
+    // On Linux Qt names a combo box by its current item and leaves its name to a label that
+    // names it: without one, a screen reader calls the drive list "/". The label is never shown.
+    auto *drive1Label = new QLabel(QStringLiteral("Диски"), this);
+    drive1Label->setBuddy(m_drive1);
+    drive1Label->hide();
     m_drive1->setGeometry(kDrive1);
     m_drive1->setStyleSheet(kListStyle);
     for (const QString &drive : drives)
@@ -204,6 +214,19 @@ void ChooserDialog::Dir1_Change()
 {
     m_files->setNativeFolder(m_dir1->nativePath());
     selectDriveOf(m_dir1->path());
+    // A screen reader entering a list tells its name and the number of rows, not where it
+    // stands: the descriptions, which it reads too, say the folder and the file chosen.
+    m_dir1->setAccessibleDescription(QStringLiteral("Открыта папка ") + m_dir1->path());
+    describeFile1();
+}
+
+void ChooserDialog::describeFile1()
+{
+    const QModelIndexList rows = m_file1->selectionModel()->selectedRows();
+    m_file1->setAccessibleDescription(
+        rows.isEmpty() ? QStringLiteral("Файл не выбран")
+                       : QStringLiteral("Выбран файл ") +
+                             rows.first().data(QFileSystemModel::FileNameRole).toString());
 }
 
 // The folder list can climb out of a drive to the file system's root and walk into another;
@@ -230,6 +253,7 @@ void ChooserDialog::selectDriveOf(const QString &folder)
 void ChooserDialog::File1_Click()
 {
     // A change of folder clears the selection; the label keeps naming the file chosen last.
+    describeFile1();
     const QModelIndexList rows = m_file1->selectionModel()->selectedRows();
     if (rows.isEmpty())
         return;
@@ -291,8 +315,12 @@ bool ChooserDialog::eventFilter(QObject *watched, QEvent *event)
     QItemSelectionModel *selection = m_file1->selectionModel();
     if (watched == m_file1 && arrow && !selection->hasSelection() &&
         m_file1->currentIndex().isValid()) {
-        selection->select(m_file1->currentIndex(),
-                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        // Made current afresh, not merely selected: the view tells a screen reader of a new
+        // current row only, and the file would be chosen in silence.
+        const QModelIndex current = m_file1->currentIndex();
+        selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        selection->setCurrentIndex(current,
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -46,6 +46,7 @@ private slots:
 private:
     void selectDriveOf(const QString &folder);
     void showInLabel1(const QString &name);
+    void describeFile1();
 
     InputChannel &m_channel;
     std::function<void()> m_armQuestionnaire;

@@ -2,6 +2,7 @@
 #include "options_dialog.h"
 
 #include "button_face.h"
+#include "screen_reader.h"
 #include "twips.h"
 #include "window_fonts.h"
 #include "window_setup.h"
@@ -44,6 +45,8 @@ constexpr CheckBox kChecks[] = {
 
 constexpr QRect kCommand1 = twipsRect(1200, 2520, 2415, 375);
 const QString kCommand1Caption = QStringLiteral("П р и н я т ь");
+// The caption's spaced letters are spelt one by one by a screen reader; the word is said whole.
+const QString kCommand1Name = QStringLiteral("Принять");
 constexpr FontChoice kCommand1Font{u"Times New Roman", 14.25, false};
 const QColor kCommand1Face(192, 0, 192);
 // White: black on this face would read at 4.0:1 only, white at 5.3:1.
@@ -53,6 +56,7 @@ const QColor kCommand1Text(255, 255, 255);
 
 OptionsDialog::OptionsDialog()
 {
+    exposeAs(this, WindowKind::Dialog); // before anything makes its accessible object
     setUpWindow(this, QStringLiteral("Form6"), kCaption, kIcon, kSmallIcon, kBackColour);
     resize(kClientSize);
 
@@ -69,6 +73,7 @@ OptionsDialog::OptionsDialog()
 
     auto *label1 = new QLabel(kLabel1Caption, this);
     label1->setObjectName(QStringLiteral("Label1"));
+    label1->setAccessibleName(kCaption); // the word, not its letters one by one
     label1->setGeometry(kLabel1);
     label1->setFont(layoutFont(kLabel1Font));
     label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -91,7 +96,7 @@ OptionsDialog::OptionsDialog()
 
     auto *command1 = new QPushButton(kCommand1Caption, this);
     command1->setObjectName(QStringLiteral("Command1"));
-    command1->setAccessibleName(kCommand1Caption);
+    command1->setAccessibleName(kCommand1Name);
     command1->setGeometry(kCommand1);
     command1->setFont(layoutFont(kCommand1Font));
     command1->setAutoDefault(false);

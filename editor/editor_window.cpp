@@ -497,6 +497,9 @@ void EditorWindow::showQuestion()
     m_questionTitle->setText(
         has ? QStringLiteral("Вопрос %1 из %2").arg(m_current + 1).arg(m_draft.questions.size())
             : QStringLiteral("Вопросов нет: добавьте первый"));
+    // The box's name is what a screen reader says on entering it, and the title above the
+    // fields is no label of any of them.
+    m_questionBox->setAccessibleName(m_questionTitle->text());
     if (m_questionText->toPlainText() != forEditing(q.text))
         showText(m_questionText, forEditing(q.text));
     for (std::size_t k = 0; k < 3; ++k) {

@@ -158,6 +158,9 @@ QWidget *EditorWindow::buildQuestionBox()
         answer->setValidator(new TextValidator([this](const QString &m) { notify(m); }, answer));
         answerLabel->setBuddy(answer);
         auto *pointsLabel = new QLabel(QStringLiteral("баллы"), box);
+        // A screen reader names a field by the label that names it, and "баллы" thrice says
+        // not which answer's.
+        pointsLabel->setAccessibleName(QStringLiteral("Баллы за ответ %1").arg(k + 1));
         auto *points = new QLineEdit(box);
         points->setObjectName(QStringLiteral("points%1").arg(k + 1));
         points->setAccessibleName(QStringLiteral("Баллы за ответ %1").arg(k + 1));
@@ -188,6 +191,8 @@ QWidget *EditorWindow::buildClosingBox()
         new TextValidator([this](const QString &m) { notify(m); }, m_closingText));
     connect(m_closingText, &QLineEdit::textEdited, this, [this] { closingEdited(0); });
     form->addRow(QStringLiteral("Те&кст"), m_closingText);
+    // Read out as the field's name, where "Текст" alone would be no name.
+    form->labelForField(m_closingText)->setAccessibleName(m_closingText->accessibleName());
     auto *captions = new QHBoxLayout;
     for (int k = 0; k < 3; ++k) {
         auto *caption = new QLineEdit(box);

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """ormik-check on files named in Windows-1251 bytes, as an old archive leaves them: every mode
 that reads finds the file by the bytes the system gave, by an absolute and by a relative name;
---convert leaves such a file and its folder as they were."""
+--convert rewrites that very file, by its bytes, and keeps its old bytes beside it as NAME.bak."""
 
 import os
 import subprocess
@@ -37,13 +37,17 @@ def main(checker, examples):
         # UTF-8, so that there is something to convert.
         with open(path, "wb") as file:
             file.write(content.decode("cp1251").encode("utf-8"))
-        before = sorted(os.listdir(native_folder))
+        utf8 = content.decode("cp1251").encode("utf-8")
         status, out = run(checker, ["--convert", path], None)
         with open(path, "rb") as file:
             after = file.read()
-        if after != content.decode("cp1251").encode("utf-8"):
-            failures.append(f"--convert changed the file or lost it: {out.strip()}")
-        if sorted(os.listdir(native_folder)) != before:
+        if status != 0 or after != content:
+            failures.append(f"--convert did not convert the file itself (status {status}): "
+                            f"{out.strip()}")
+        with open(path + b".bak", "rb") as file:
+            if file.read() != utf8:
+                failures.append("--convert kept another file's bytes as the .bak")
+        if sorted(os.listdir(native_folder)) != sorted([CP1251_NAME, CP1251_NAME + b".bak"]):
             failures.append(f"--convert left {sorted(os.listdir(native_folder))} behind")
     for failure in failures:
         print("FAIL", failure)

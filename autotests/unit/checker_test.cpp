@@ -119,7 +119,10 @@ private slots:
     void reachableScores();
     void fallbackToTheRange();
     void manyQuestions();
+    void findingsPastTheBoundAreCounted();
     void pointsTable();
+    void pointsRowsStream_data();
+    void pointsRowsStream();
     void displayColumns_data();
     void displayColumns();
     void templatePassesUnchanged();
@@ -303,6 +306,25 @@ void CheckerTest::findings_data()
     QTest::newRow("NUL bytes between records")
         << file(inserted(4, QString(2, QChar(0)))) << qint64(4) << qint64(1) << true
         << QStringLiteral("невидимый знак NUL (байт 0x00)");
+    QTest::newRow("Ctrl-Z after a closing quote inside the file is named")
+        << file(replaced(2, QStringLiteral("\"Вопрос 2\",\"а\"\x1A,0,\"б\",1,\"в\",2")))
+        << qint64(2) << qint64(12) << true
+        << QStringLiteral("после закрывающей кавычки стоит невидимый знак Ctrl-Z (байт 0x1A");
+    QTest::newRow("DEL byte in a shifted line is named")
+        << file(replaced(2, kBase[1] + QStringLiteral(",\x7F"))) << qint64(2) << qint64(1) << true
+        << QStringLiteral("8 полей вместо 7 (в поле 8 невидимый знак DEL (байт 0x7F)");
+    // A closed field longer than a record may be: the program stops reading inside it.
+    QTest::newRow("closed quoted field past the record limit")
+        << file(replaced(
+               2, QStringLiteral("\"%1\",\"а\",0,\"б\",1,\"в\",2")
+                      .arg(QString(RecordReader::kMaxRecordBytes + RecordReader::kMaxFieldBytes,
+                                   u'я'))))
+        << qint64(2) << qint64(1) << true << QStringLiteral("запись длиннее 16 МиБ");
+    QTest::newRow("verdict mark in the wrong case")
+        << file(replaced(5, QStringLiteral("\"Теперь можно нажать ответ\",\"Вывод 1\",\"Вывод 2\","
+                                           "\"Вывод 3\",\"Вывод 4\",\"\",\"\"")))
+        << qint64(5) << qint64(1) << false
+        << QStringLiteral("«Теперь можно нажать ответ» похоже на «Теперь можно нажать Ответ»");
     QTest::newRow("control byte after a trailing comma")
         << file(replaced(2, kBase[1] + QStringLiteral(",\a"))) << qint64(2) << qint64(1) << true
         << QStringLiteral("8 полей вместо 7 (в поле 8 невидимый знак Ctrl-G (байт 0x07)");
@@ -319,6 +341,13 @@ void CheckerTest::findings_data()
         << joined(replaced(2, QStringLiteral("\"Вопрос 2\",\"а\",0,\"б\",x,\"в\",2"))).toUtf8()
         << qint64(2) << qint64(22) << true << QStringLiteral("поле 5 (баллы за ответ 2");
 
+    // Columns along a line of thousands of fields are counted in steps, one field after another.
+    QTest::newRow("UTF-8 columns far along a line of many fields")
+        << "\xEF\xBB\xBF" + joined(replaced(2, QStringLiteral("\"ж\",\t").repeated(5000) +
+                                                   QStringLiteral("\"а\" б,0,\"б\",1,\"в\",2")))
+                                .toUtf8()
+        << qint64(2) << qint64(5000 * 8 + 1) << true
+        << QStringLiteral("после закрывающей кавычки стоит текст");
     // A test of over 64 KiB, read in chunks: a question that spans two lines early on (question
     // 100), then question `at` replaced by `line`, which lies well past the first chunk, at line
     // at + 3.
@@ -371,6 +400,13 @@ void CheckerTest::cleanFiles_data()
                                            "\"\",\"\"")));
     QTest::newRow("LF line ends, blank lines at the end, no last line end")
         << fixtures::cp1251(kBase.join(u'\n') + QStringLiteral("\n\n  \n"));
+    // What old editors left after the last closing quote, with no line end before it.
+    for (const QByteArray &end : {QByteArray("\x1A"), QByteArray("\x1A\x1A\x1A"),
+                                  QByteArray("\0\0", 2), QByteArray(" \x1A\r\n\0", 6)}) {
+        QByteArray bytes = file(kBase);
+        bytes.chop(2);
+        QTest::addRow("closing quote, then %s", end.toPercentEncoding().constData()) << bytes + end;
+    }
     QTest::newRow("fractional points")
         << file({kBase[0], QStringLiteral("\"Вопрос 2\",\"а\",0,\"б\",0.5,\"в\",1"),
                  QStringLiteral("\"Конец\",\"Готово\",0,\"Готово\",0.5,\"Готово\",1"),
@@ -560,6 +596,46 @@ void CheckerTest::fallbackToTheRange()
                        "  3       вывод 4: «Вывод 4»\n"));
 }
 
+// Random bytes have a finding on nearly every line: the first thousand are kept, in file order,
+// and the rest only counted by kind, so memory stays bounded.
+void CheckerTest::findingsPastTheBoundAreCounted()
+{
+    QStringList lines{kBase[0]};
+    for (int i = 0; i < 1500; ++i) {
+        lines << QStringLiteral("\"Вопрос %1\",\"а\",x,\"б\",1,\"в\",2").arg(i);
+        if (i % 3 == 0)
+            lines.back().replace(QStringLiteral(",1,"), QStringLiteral(",,"));
+    }
+    lines << kBase.mid(2);
+    const Report report = checked(file(lines));
+    QCOMPARE(report.findings.size(), Report::kMaxFindings);
+    // Lines 2 to 1501 hold 1500 errors and 500 warnings; the bands add none, the records being
+    // unshifted and in order.
+    QCOMPARE(report.errorCount, qint64(1500));
+    QCOMPARE(report.warningCount, qint64(500));
+    QVERIFY(report.hasErrors() && report.hasWarnings());
+    for (std::size_t i = 1; i < report.findings.size(); ++i) {
+        const Finding &a = report.findings[i - 1], &b = report.findings[i];
+        QVERIFY(a.line < b.line || (a.line == b.line && a.column < b.column));
+    }
+    // 1000 findings cover lines 2 to 751: three lines give four.
+    QCOMPARE(report.findings.front().line, qint64(2));
+    QCOMPARE(report.findings.back().line, qint64(751));
+    QCOMPARE(report.unshown.size(), std::size_t(2));
+    QCOMPARE(report.unshown[0].count, qint64(750));
+    QCOMPARE(report.unshown[0].first.line, qint64(752));
+    QVERIFY(report.unshown[0].first.message.contains(QStringLiteral("не число")));
+    QCOMPARE(report.unshown[1].count, qint64(250));
+    QCOMPARE(report.unshown[1].first.severity, Severity::Warning);
+    const QString summary = formatUnshown(QStringLiteral("t.tst"), report);
+    QVERIFY2(
+        summary.startsWith(QStringLiteral("t.tst: … не показано ещё 1000 замечаний (показаны "
+                                          "первые 1000 по порядку в файле; всего ошибок 1500, "
+                                          "предупреждений 500):\n  750 таких, как t.tst:752:")),
+        qPrintable(summary));
+    QVERIFY(formatUnshown(QStringLiteral("t.tst"), checked(file(kBase))).isEmpty());
+}
+
 void CheckerTest::manyQuestions()
 {
     QStringList lines{kBase[0]};
@@ -600,6 +676,55 @@ void CheckerTest::pointsTable()
     // Without the option nothing is kept; with shifted records the table would mislead.
     QVERIFY(!checked(bytes).points);
     QVERIFY(!checked(file(inserted(2, QString())), ReachableScores::kDefaultCap, true).points);
+}
+
+void CheckerTest::pointsRowsStream_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<qint64>("cutAt");
+
+    QTest::newRow("every question has its row") << file(kBase) << 3 << qint64(0);
+    QTest::newRow("order errors leave the rows as they are")
+        << file(without({4})) << 3 << qint64(0);
+    // From the shift on the points would come from other fields than the author wrote.
+    QTest::newRow("a blank line stops the rows before it")
+        << file(inserted(3, QString())) << 1 << qint64(3);
+    QTest::newRow("a shift after the last question drops its row")
+        << file(replaced(5, kBase[4] + QStringLiteral(",\"\""))) << 2 << qint64(5);
+}
+
+// The rows of --points leave one at a time, as the check reads, and read as the whole table does.
+void CheckerTest::pointsRowsStream()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(int, rows);
+    QFETCH(qint64, cutAt);
+
+    QString streamed;
+    std::size_t count = 0;
+    Options options;
+    options.pointsRow = [&](const QuestionPoints &q) {
+        if (count == 0)
+            streamed += formatPointsHeading(QStringLiteral("t.tst"));
+        streamed += formatPointsRow(++count, q);
+    };
+    auto device = fixtures::buffer(input);
+    const Report report = checkDevice(*device, options);
+    QCOMPARE(int(count), rows);
+    QCOMPARE(report.pointsCutAt, cutAt);
+    QVERIFY(!report.points); // nothing kept
+    streamed += formatPointsEnd(QStringLiteral("t.tst"), report, count);
+    if (cutAt == 0) {
+        Report whole = checked(file(kBase), ReachableScores::kDefaultCap, true);
+        QCOMPARE(streamed, formatPoints(QStringLiteral("t.tst"), whole));
+    } else {
+        QVERIFY2(streamed.endsWith(QStringLiteral("  … дальше таблицы нет: с строки %1 записи "
+                                                  "сдвинуты, и баллы дальше были бы не те; сначала "
+                                                  "исправьте ошибки в составе записей\n")
+                                       .arg(cutAt)),
+                 qPrintable(streamed));
+    }
 }
 
 void CheckerTest::displayColumns_data()

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -59,10 +60,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
 int run(const QStringList &arguments, QString *out = nullptr,
         const std::function<void()> &inChild = {})
 {
-    const checker_program::Run done = checker_program::run(arguments, inChild);
-    if (out)
-        *out = done.out + done.err;
-    return done.status;
+    return checker_program::status(arguments, out, inChild);
 }
 
 // Root writes into any folder whatever its mode says. Lowering the thread's effective
@@ -105,6 +103,7 @@ private slots:
     void refusesAnUnmappableCharacter();
     void replacesTheFileKeepingABackup();
     void writesToAnotherFile();
+    void refusesAFileTooLargeForATest();
     void leavesTheFileWhenNothingChanges();
     void leavesTheFileInAReadOnlyFolder();
 };
@@ -139,6 +138,42 @@ void ConverterTest::conversion_data()
                                            "\"Плохо\",0\r\n") +
                             kLines.mid(1).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))
         << true;
+    // The file is converted a mebibyte at a time: a line end, a letter and a pair of quotes that
+    // fall across the end of a piece.
+    constexpr qsizetype kPiece = 1024 * 1024;
+    const auto padded = [&](qsizetype before, const QString &tail) {
+        QString pad = QStringLiteral("\"");
+        while (pad.size() < before - 3)
+            pad += QStringLiteral("абвгд ежзик").left(int(before - 3 - pad.size()));
+        return pad + QStringLiteral("\",") + tail;
+    };
+    const QString crlfAcross =
+        padded(kPiece, QStringLiteral("\r\n")) + text(QStringLiteral("\r\n"));
+    QTest::newRow("CR LF across two pieces, nothing to change")
+        << fixtures::cp1251(crlfAcross) << false << fixtures::cp1251(crlfAcross) << false;
+    // In UTF-8 each of these letters is two bytes: the piece ends inside «я».
+    QString letterAcross = QStringLiteral("\"") + QString((kPiece - 1) / 2 - 1, u'ж') +
+                           QStringLiteral("я\",\n") + text(lf);
+    QTest::newRow("UTF-8 letter across two pieces")
+        << letterAcross.toUtf8() << false
+        << fixtures::cp1251(QString(letterAcross).replace(lf, QStringLiteral("\r\n"))) << true;
+    // ASCII before them, so that the piece ends after «а in UTF-8.
+    const QString quotesAcross =
+        u'"' + QString(kPiece - 6, u'x') + QStringLiteral("\",«а, б»,0,\"в\",0,\"г\",0\r\n");
+    QTest::newRow("typographic quotes across two pieces")
+        << quotesAcross.toUtf8() << true
+        << fixtures::cp1251(QString(quotesAcross).replace(u'«', u'"').replace(u'»', u'"')) << true;
+    // An opening quote with no closing one on its line: the text after it is read again as
+    // fields, and none of it is lost, another opening quote held in it included.
+    const QString unclosed = QStringLiteral(" „,\t«» ”а"); // and no line end
+    QTest::newRow("an unclosed typographic quote keeps every character after it")
+        << fixtures::cp1251(unclosed) << true << fixtures::cp1251(unclosed) << false;
+    // The reader ends an unquoted field at the line's end: quotes on two lines are no pair.
+    const QString twoLines = QStringLiteral("«а\r\nб»,0\r\n");
+    QTest::newRow("typographic quotes on two lines stay")
+        << fixtures::cp1251(twoLines) << true << fixtures::cp1251(twoLines) << false;
+    QTest::newRow("a second byte order mark goes with the first")
+        << "\xEF\xBB\xBF\xEF\xBB\xBF" + text(lf).toUtf8() << false << wanted() << true;
     const QString inside = QStringLiteral("\"Что значит «да»?\",«а «б» в»,0,\"в\",0,\"г\",0\n");
     QTest::newRow("quotes inside a text stay, the outer pair is fixed")
         << inside.toUtf8() << true
@@ -195,6 +230,8 @@ void ConverterTest::refusesAnUnmappableCharacter()
     QString out;
     QCOMPARE(run({QStringLiteral("--convert"), path}, &out), kExitErrors);
     QVERIFY2(out.contains(QStringLiteral("t.tst:2:%1: ошибка: ").arg(column)), qPrintable(out));
+    // A refused file was not found fine as it is.
+    QVERIFY2(!out.contains(QStringLiteral("ничего не изменено")), qPrintable(out));
     QCOMPARE(readFile(path), original);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("t.tst")});
 }
@@ -226,6 +263,23 @@ void ConverterTest::writesToAnotherFile()
     QCOMPARE(readFile(path), original);
     QCOMPARE(readFile(other), wanted());
     QVERIFY(!QFile::exists(path + QStringLiteral(".bak")));
+}
+
+void ConverterTest::refusesAFileTooLargeForATest()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.tst"));
+    writeFile(path, wanted());
+    // A test followed by a hole: nothing is read before the size is judged.
+    QVERIFY(QFile::resize(path, kMaxConvertBytes + 1));
+    QString out;
+    QCOMPARE(run({QStringLiteral("--convert"), path}, &out), kExitErrors);
+    QVERIFY2(out.contains(QStringLiteral("t.tst:1:1: ошибка: файл больше 1 ГиБ (1073741825 байт)")),
+             qPrintable(out));
+    QVERIFY2(!out.contains(QStringLiteral("ничего не изменено")), qPrintable(out));
+    QCOMPARE(QFileInfo(path).size(), kMaxConvertBytes + 1);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("t.tst")});
 }
 
 void ConverterTest::leavesTheFileWhenNothingChanges()

@@ -271,6 +271,9 @@ void CaptionsTest::everyControlIsInTheTable()
             if (qobject_cast<OptionButton *>(widget) ||
                 (!qobject_cast<QLabel *>(widget) && !qobject_cast<QAbstractButton *>(widget)))
                 continue;
+            // A label never shown (one that names a control to a screen reader) has no room.
+            if (widget->isHidden())
+                continue;
             if (captionOf(widget).isEmpty())
                 continue;
             const QString name = QString::fromLatin1(windowName) + u' ' + widget->objectName();

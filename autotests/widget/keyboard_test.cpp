@@ -195,11 +195,12 @@ void KeyboardTest::wholeTestByKeyboard()
     QCOMPARE(form()->text(), QStringLiteral("Вопрос 1"));
     QCOMPARE(focusName(), QStringLiteral("Command8"));
 
-    // Question 1: no option picked yet, so each is a tab stop; Up from Check3 picks Check2.
+    // Question 1: no option picked yet; Shift+Tab enters the answers at the first, whichever
+    // side the key comes from, and Down picks Check2.
     backtab();
-    QCOMPARE(focusName(), QStringLiteral("Check3"));
-    QVERIFY(!checked(3));
-    press(Qt::Key_Up);
+    QCOMPARE(focusName(), QStringLiteral("Check1"));
+    QVERIFY(!checked(1));
+    press(Qt::Key_Down);
     QCOMPARE(focusName(), QStringLiteral("Check2"));
     QVERIFY(checked(2));
     tab();
@@ -207,12 +208,12 @@ void KeyboardTest::wholeTestByKeyboard()
     press(Qt::Key_Space);
     QCOMPARE(form()->text(), QStringLiteral("Вопрос 2"));
 
-    // Question 2: the runner cleared the selection; the group's tab stop is where the last pick
-    // was, and Space picks it again.
+    // Question 2: the runner cleared the selection, so the answers are entered at the first
+    // again, not where the last pick was.
     QVERIFY(!checked(1) && !checked(2) && !checked(3));
     backtab();
-    QCOMPARE(focusName(), QStringLiteral("Check2"));
-    press(Qt::Key_Space);
+    QCOMPARE(focusName(), QStringLiteral("Check1"));
+    press(Qt::Key_Down);
     QVERIFY(checked(2));
     tab();
     press(Qt::Key_Enter, Qt::KeypadModifier);
@@ -221,7 +222,8 @@ void KeyboardTest::wholeTestByKeyboard()
     // Question 3: an arrow picks from a cleared selection too.
     QVERIFY(!checked(2));
     backtab();
-    QCOMPARE(focusName(), QStringLiteral("Check2"));
+    QCOMPARE(focusName(), QStringLiteral("Check1"));
+    press(Qt::Key_Down);
     press(Qt::Key_Down);
     QCOMPARE(focusName(), QStringLiteral("Check3"));
     QVERIFY(checked(3));
