@@ -299,9 +299,13 @@ void EditorWindowTest::numbersTakeACommaAsThePoint()
     retype(points, "3.");
     QCOMPARE(window.draft().questions[0].answers[1].points.text(), QStringLiteral("3"));
     QVERIFY(!points->styleSheet().isEmpty());
+    QVERIFY(
+        child<QLabel>(&window, "notice")->text().startsWith(QStringLiteral("Число не закончено")));
     type(points, "25");
     QCOMPARE(window.draft().questions[0].answers[1].points.text(), QStringLiteral("3.25"));
     QVERIFY(points->styleSheet().isEmpty());
+    // Finished, the number no longer has the message that it is not.
+    QCOMPARE(child<QLabel>(&window, "notice")->text(), QString());
 }
 
 void EditorWindowTest::bandsMustAscend_data()
