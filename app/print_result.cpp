@@ -23,9 +23,11 @@ namespace {
 
 // The margin that QTextDocument::print() gives a document it paginates itself.
 constexpr qreal kMarginInches = 2 / 2.54;
-// The first try at the verdict's length; each try after doubles it. A page holds a few thousand
-// characters, so a page is full after a handful of tries.
+// The first try at the verdict's length, in characters and in lines; each try after doubles both.
+// A page holds a few thousand characters or a few dozen lines, so a page is full after a handful
+// of tries, whether the verdict's lines are long or short.
 constexpr qsizetype kFirstTry = 2048;
+constexpr qsizetype kFirstTryLines = 16;
 
 // The sizes of the page's texts, in points.
 constexpr qreal kTitlePoints = 20;
@@ -106,14 +108,27 @@ qsizetype layOutFirstPage(QTextDocument &document, QPrinter &printer, const Prin
     // of a mebibyte out takes seconds. The verdict goes in a piece at a time, each twice as long
     // as the one before, until the page is full; what was laid out is then at most about twice
     // what one page holds.
-    qsizetype length = std::min(verdict.size(), kFirstTry);
+    qsizetype characters = kFirstTry;
+    qsizetype lines = kFirstTryLines;
     for (;;) {
-        if (length < verdict.size() && verdict.at(length - 1).isHighSurrogate())
+        qsizetype length = std::min(verdict.size(), characters);
+        // Each line takes a line of the page however short it is: a piece of short lines is
+        // bounded by their count, or its first try alone would run to many pages.
+        qsizetype lineEnd = -1;
+        for (qsizetype i = 0; i < lines; ++i) {
+            lineEnd = verdict.indexOf(u'\n', lineEnd + 1);
+            if (lineEnd < 0)
+                break;
+        }
+        if (lineEnd >= 0)
+            length = std::min(length, lineEnd);
+        if (length < verdict.size() && length > 0 && verdict.at(length - 1).isHighSurrogate())
             --length;
         build(document, margin, result, verdict.left(length).split(u'\n'));
         if (length == verdict.size() || document.pageCount() > 1)
             return length;
-        length = std::min(verdict.size(), length * 2);
+        characters *= 2;
+        lines *= 2;
     }
 }
 

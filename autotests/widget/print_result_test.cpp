@@ -63,10 +63,6 @@ void PrintResultTest::onePageAndNoMoreIsLaidOut()
             laidOutDocument.print(&printer);
         });
     QVERIFY2(!everything.isNull(), "pdftotext (poppler-utils) must be installed");
-    // The first piece laid out is a fixed number of characters, and short lines make many pages
-    // of it before any doubling starts.
-    QEXPECT_FAIL("a mebibyte of short lines",
-                 "the first piece alone runs to many pages when the lines are short", Continue);
     QCOMPARE(everything.count(u'\f'), whole ? 1 : 2);
 
     const QString text = fixtures::printedText(result);
