@@ -268,7 +268,7 @@ QString formatPointsRow(std::size_t number, const QuestionPoints &q)
         out += u")\n";
         return out;
     }
-    out += q.sameAnswers ? QStringLiteral("       закрывающий экран: ответ на него не "
+    out += q.sameAnswers ? QStringLiteral("       экран окончания теста: ответ на него не "
                                           "засчитывается (за ним нет записи-вопроса)\n")
                          : QStringLiteral("       ответы на этот вопрос не получают баллов: за ним "
                                           "нет записи-вопроса; нужна закрывающая запись\n");
