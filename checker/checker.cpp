@@ -85,19 +85,13 @@ template <typename Kept> bool before(const Kept &a, const Kept &b)
     return x.column != y.column ? x.column < y.column : a.order < b.order;
 }
 
-bool sameKind(const std::source_location &a, const std::source_location &b)
-{
-    return a.line() == b.line() && a.column() == b.column() &&
-           std::strcmp(a.file_name(), b.file_name()) == 0;
-}
-
 } // namespace
 
-void Checker::add(qint64 line, qint64 column, Severity severity, QString message,
-                  std::source_location kind)
+void Checker::add(qint64 line, qint64 column, Severity severity, QString message, const char *file,
+                  int at)
 {
     (severity == Severity::Error ? m_report.errorCount : m_report.warningCount) += 1;
-    Kept kept{{line, column, severity, std::move(message)}, m_added++, kind};
+    Kept kept{{line, column, severity, std::move(message)}, m_added++, FindingKind{file, at}};
     if (m_kept.size() < Report::kMaxFindings) {
         m_kept.push_back(std::move(kept));
         std::push_heap(m_kept.begin(), m_kept.end(), before<Kept>);
@@ -117,7 +111,7 @@ void Checker::add(qint64 line, qint64 column, Severity severity, QString message
 void Checker::drop(Kept kept)
 {
     for (Dropped &d : m_dropped) {
-        if (d.severity == kept.finding.severity && sameKind(d.kind, kept.kind)) {
+        if (d.severity == kept.finding.severity && d.kind == kept.kind) {
             ++d.count;
             const Finding &f = kept.finding;
             if (f.line < d.first.line || (f.line == d.first.line && f.column < d.first.column))
@@ -274,7 +268,7 @@ QString formatPointsRow(std::size_t number, const QuestionPoints &q)
         out += u")\n";
         return out;
     }
-    out += q.sameAnswers ? QStringLiteral("       закрывающий экран: ответ на него не "
+    out += q.sameAnswers ? QStringLiteral("       экран окончания теста: ответ на него не "
                                           "засчитывается (за ним нет записи-вопроса)\n")
                          : QStringLiteral("       ответы на этот вопрос не получают баллов: за ним "
                                           "нет записи-вопроса; нужна закрывающая запись\n");

@@ -12,8 +12,8 @@
 #include "record_kind.h"
 #include "record_reader.h"
 
+#include <cstring>
 #include <optional>
-#include <source_location>
 #include <vector>
 
 namespace ormik::check::detail {
@@ -59,12 +59,23 @@ private:
     // Columns here are display columns: every FieldInfo is converted as its line is read.
     // Findings past Report::kMaxFindings are counted by the place in the checks that made them:
     // that is their kind.
+    // Where in the checks a finding is made. The builtins, as default arguments, name the
+    // caller's place. (std::source_location would too, but clang 14, which builds the fuzz
+    // targets, lacks what this libstdc++ needs for it.)
+    struct FindingKind {
+        const char *file;
+        int line;
+        friend bool operator==(const FindingKind &a, const FindingKind &b)
+        {
+            return a.line == b.line && std::strcmp(a.file, b.file) == 0;
+        }
+    };
     void add(qint64 line, qint64 column, Severity severity, QString message,
-             std::source_location kind = std::source_location::current());
+             const char *file = __builtin_FILE(), int at = __builtin_LINE());
     void add(const FieldInfo &at, Severity severity, QString message,
-             std::source_location kind = std::source_location::current())
+             const char *file = __builtin_FILE(), int line = __builtin_LINE())
     {
-        add(at.line, at.column, severity, std::move(message), kind);
+        add(at.line, at.column, severity, std::move(message), file, line);
     }
     void finishFindings();
 
@@ -124,12 +135,12 @@ private:
     struct Kept {
         Finding finding;
         qint64 order;
-        std::source_location kind;
+        FindingKind kind;
     };
     std::vector<Kept> m_kept;
     qint64 m_added = 0;
     struct Dropped {
-        std::source_location kind;
+        FindingKind kind;
         Severity severity;
         qint64 count;
         Finding first;

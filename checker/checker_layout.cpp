@@ -140,9 +140,9 @@ void Checker::checkField(const FieldInfo &f)
 {
     // Called while the field's line is still known to m_columns, with the reader's byte column.
     const qint64 column = m_columns->displayColumn(f.line, f.column);
-    const auto add = [&](Severity severity, QString message,
-                         std::source_location kind = std::source_location::current()) {
-        Checker::add(f.line, column, severity, std::move(message), kind);
+    const auto add = [&](Severity severity, QString message, const char *file = __builtin_FILE(),
+                         int line = __builtin_LINE()) {
+        Checker::add(f.line, column, severity, std::move(message), file, line);
     };
     if (f.unterminatedQuote)
         add(Severity::Error, QStringLiteral("кавычка не закрыта: поле тянется до конца файла"));

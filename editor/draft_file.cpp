@@ -5,6 +5,7 @@
 #include "record_reader.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 
 namespace ormik::editor {
 
@@ -31,6 +32,16 @@ OpenedDraft readDraft(const QByteArray &bytes, bool asUtf8)
 
 OpenedDraft openDraft(const QString &path, bool asUtf8)
 {
+    // Read whole into memory and held as a draft at about 40 times its size: a file past the
+    // bound (a terabyte hole after a test, say) is refused before a byte is read.
+    if (const qint64 size = QFileInfo(path).size(); size > kMaxDraftBytes) {
+        OpenedDraft failed;
+        failed.error = QStringLiteral("файл слишком велик (%1 МиБ): редактор открывает тесты "
+                                      "до %2 МиБ, это сотни тысяч вопросов")
+                           .arg(size / (1024 * 1024))
+                           .arg(kMaxDraftBytes / (1024 * 1024));
+        return failed;
+    }
     QByteArray bytes;
     if (const OpenError error = readQuestionnaireFile(path, bytes); error != OpenError::None) {
         OpenedDraft failed;

@@ -18,6 +18,9 @@ struct OpenedDraft {
     bool looksUtf8WithoutBom = false;
 };
 
+// The largest test file the editor opens.
+constexpr qint64 kMaxDraftBytes = 16 * 1024 * 1024;
+
 // Reads a test with the program's own reader: Windows-1251, or UTF-8 with a byte order mark,
 // or UTF-8 without one when `asUtf8` (the author said so).
 OpenedDraft openDraft(const QString &path, bool asUtf8 = false);

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "draft_edit.h"
 #include "questionnaire_draft.h"
+#include "score_spread.h"
 
 #include <QMainWindow>
 #include <QTemporaryDir>
@@ -13,6 +15,7 @@
 class QLabel;
 class QLayout;
 class QLineEdit;
+class QListView;
 class QListWidget;
 class QListWidgetItem;
 class QPlainTextEdit;
@@ -24,6 +27,24 @@ class QUndoStack;
 namespace ormik::editor {
 
 class BandsPicture;
+class QuestionListModel;
+
+// What one run of the checker found, worked out away from the window's thread.
+struct CheckOutcome {
+    struct Item {
+        QString text;
+        bool error = false;
+        DraftPlace place;
+        bool aboutEmptyText = false; // an empty question, answer or verdict text
+        FieldRef field;              // with aboutEmptyText
+    };
+    ScoreSpread spread;
+    Thresholds thresholds{};
+    bool written = false; // false: a text the file cannot hold (told as it is typed)
+    std::vector<Item> items;
+    QString thresholdsExplained;
+};
+CheckOutcome checkDraft(const QuestionnaireDraft &draft);
 
 // «Создание теста»: the author edits questions, answers with their own points, the closing
 // screen and the verdict bands, and never sees the file format. The checker's findings and the
@@ -54,8 +75,10 @@ public:
     bool isModified() const;
     int currentQuestion() const { return m_current; }
     QUndoStack *undoStack() const { return m_undo; }
-    // Runs the checker at once rather than after the pause in typing.
+    // Runs the checker at once, on this thread, rather than after the pause in typing.
     void checkNow();
+    // True while a check runs on the worker thread or waits for the pause in typing.
+    bool isChecking() const;
 
 public slots:
     void newFile();
@@ -67,13 +90,17 @@ public slots:
     void removeQuestion();
     void moveQuestionUp();
     void moveQuestionDown();
+    void showGuide(); // F1, «Справка»
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    friend class DraftEdit;
+    friend class FieldEdit;
+    friend class QuestionsEdit;
 
     void buildControls();
     QLayout *buildQuestionColumn(QWidget *central);
@@ -83,22 +110,42 @@ private:
     QWidget *buildClosingBox();
     QWidget *buildVerdictBox();
 
-    // Puts a new draft in place as one undoable edit; `key` lets typing in one field merge into
-    // one step.
-    void commit(const QuestionnaireDraft &next, int key = -1, int select = -2);
-    // Shows the draft in every control (after undo, redo, open).
-    void showDraft(const QuestionnaireDraft &draft, int select);
+    // One typed edit as an undo step (joined to the step before when it continues it).
+    void commitField(std::vector<FieldChange> changes, FieldRef typedIn, TextChange change);
+    void fieldTyped(const FieldRef &ref, const FieldValue &value);
+    // What the undo steps do to the draft and to the controls that show the changed fields.
+    void applyChanges(const std::vector<FieldChange> &changes, bool after, bool refill);
+    void insertQuestionAt(int at, const Question &q, const std::optional<ClosingScreen> &closing);
+    void removeQuestionAt(int at, const std::optional<ClosingScreen> &closing);
+    void swapQuestions(int a, int b, int select);
+    void selectQuestion(int row);
+    QWidget *control(const FieldRef &ref) const;
+    void fillControl(const FieldRef &ref);
+    // Shows a new draft in every control (new, open).
+    void showDraft(const QuestionnaireDraft &draft);
     void showQuestion();
-    void refreshList();
+    void showClosing();
+    void showThresholds();
+    void refreshVerdictCaptions();
+    void updateQuestionButtons();
     void scheduleCheck();
+    void startCheck();
+    void showCheck(const CheckOutcome &outcome);
+    // Every field counts as seen: its emptiness is a finding from now on.
+    void seeAllFields();
     void updateTitle();
     void goTo(const DraftPlace &place);
+    // The first size and place: within the screen's available area, clear of the main window's
+    // tool strip where the screen allows.
+    void placeOnScreen();
 
     // Input handling shared by the text and number fields.
     QString takeText(QLineEdit *edit);
     QString takeText(QPlainTextEdit *edit);
     bool takeNumber(QLineEdit *edit, FieldValue &value);
-    void notify(const QString &message);
+    // `source` is what the message is about: when it is mended, the message leaves.
+    void notify(const QString &message, const QObject *source = nullptr);
+    void mended(const QObject *source);
 
     void questionTextEdited();
     void answerEdited(int answer);
@@ -113,12 +160,26 @@ private:
     QuestionnaireDraft m_draft;
     QString m_path;
     int m_current = 0;
-    bool m_showing = false; // controls are being filled from the draft: no edits
+    bool m_showing = false;  // controls are being filled from the draft: no edits
+    bool m_stepBreak = true; // the next keystroke starts an undo step of its own
     QUndoStack *m_undo = nullptr;
     QTimer *m_checkTimer = nullptr;
+    // One check runs at a time; an edit meanwhile asks for one more when it returns.
+    int m_checkGeneration = 0;
+    bool m_checkRunning = false;
+    bool m_checkWanted = false;
+    // Empty texts are findings only once the author has left them empty (or saved, or tried the
+    // test): a new test is not a list of errors.
+    bool m_allSeen = false;
+    std::vector<FieldRef> m_seen;
+    CheckOutcome m_lastCheck;
+    const QObject *m_noticeSource = nullptr;
+    bool m_placed = false;
+    bool m_framed = false; // placed again once the window manager's frame is known
     std::unique_ptr<QTemporaryDir> m_tempDir;
 
-    QListWidget *m_list = nullptr;
+    QListView *m_list = nullptr;
+    QuestionListModel *m_listModel = nullptr;
     QPushButton *m_add = nullptr;
     QPushButton *m_remove = nullptr;
     QPushButton *m_up = nullptr;

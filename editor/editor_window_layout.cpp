@@ -3,6 +3,7 @@
 #include "bands_picture.h"
 #include "editor_window.h"
 #include "field_validators.h"
+#include "question_list_model.h"
 
 #include <QFormLayout>
 #include <QGridLayout>
@@ -11,10 +12,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QUndoStack>
@@ -28,12 +31,20 @@ void EditorWindow::buildControls()
     auto *columns = new QHBoxLayout(central);
     // Built from left to right: the order of creation is the order Tab goes.
     columns->addLayout(buildQuestionColumn(central), 2);
-    // What is edited.
-    auto *middle = new QVBoxLayout;
+    // What is edited. On a small screen this column scrolls rather than widen the window past
+    // the screen's edge or cut its lower part off.
+    auto *scroll = new QScrollArea(central);
+    scroll->setObjectName(QStringLiteral("editedColumn"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *edited = new QWidget(scroll);
+    auto *middle = new QVBoxLayout(edited);
+    middle->setContentsMargins(0, 0, 0, 0);
     middle->addWidget(buildQuestionBox());
     middle->addWidget(buildClosingBox());
     middle->addWidget(buildVerdictBox(), 1);
-    columns->addLayout(middle, 4);
+    scroll->setWidget(edited);
+    columns->addWidget(scroll, 4);
     columns->addLayout(buildFindingsColumn(central), 3);
     setCentralWidget(central);
 
@@ -48,16 +59,21 @@ QLayout *EditorWindow::buildQuestionColumn(QWidget *central)
 {
     auto *left = new QVBoxLayout;
     auto *listLabel = new QLabel(QStringLiteral("&Вопросы"), central);
-    m_list = new QListWidget(central);
+    m_list = new QListView(central);
     m_list->setObjectName(QStringLiteral("questionList"));
     m_list->setAccessibleName(QStringLiteral("Вопросы"));
+    // Rows of one height are laid out without measuring each: a long test opens at once.
+    m_list->setUniformItemSizes(true);
+    m_listModel = new QuestionListModel(&m_draft, m_list);
+    m_list->setModel(m_listModel);
     listLabel->setBuddy(m_list);
-    connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (m_showing || row < 0)
-            return;
-        m_current = row;
-        showQuestion();
-    });
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &index) {
+                if (m_showing || !index.isValid())
+                    return;
+                m_current = index.row();
+                showQuestion();
+            });
     const auto button = [&](const char *name, const QString &caption, const QString &tip,
                             void (EditorWindow::*slot)()) {
         auto *b = new QPushButton(caption, central);
@@ -181,7 +197,8 @@ QWidget *EditorWindow::buildClosingBox()
     for (int k = 0; k < 3; ++k) {
         auto *caption = new QLineEdit(box);
         caption->setObjectName(QStringLiteral("closingCaption%1").arg(k + 1));
-        caption->setAccessibleName(QStringLiteral("Надпись %1 на экране окончания").arg(k + 1));
+        caption->setAccessibleName(
+            QStringLiteral("Надпись %1 на экране окончания теста").arg(k + 1));
         caption->setValidator(new TextValidator([this](const QString &m) { notify(m); }, caption));
         connect(caption, &QLineEdit::textEdited, this, [this, k] { closingEdited(k + 1); });
         captions->addWidget(caption);
@@ -299,6 +316,11 @@ void EditorWindow::buildMenus()
            &EditorWindow::moveQuestionUp);
     action(edit, QStringLiteral("Вопрос н&иже"), QKeySequence(Qt::ALT | Qt::Key_Down),
            &EditorWindow::moveQuestionDown);
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&Справка"));
+    action(help, QStringLiteral("&Руководство автора"), QKeySequence::HelpContents,
+           &EditorWindow::showGuide)
+        ->setObjectName(QStringLiteral("authorGuide"));
     // Line edits and text boxes would take Ctrl+Z for their own undo, which knows nothing of
     // the draft: only the window's undo is offered.
     for (QLineEdit *e : findChildren<QLineEdit *>()) {
@@ -313,6 +335,27 @@ void EditorWindow::buildMenus()
 
 bool EditorWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::FocusOut || event->type() == QEvent::FocusIn) {
+        // Typing after the caret came back is a step of its own, as in a text editor.
+        m_stepBreak = true;
+        if (event->type() == QEvent::FocusOut) {
+            std::optional<FieldRef> left;
+            if (watched == m_questionText)
+                left = FieldRef{FieldRef::Kind::QuestionText, m_current, 0};
+            for (int k = 0; k < 3; ++k) {
+                if (watched == m_answers[std::size_t(k)])
+                    left = FieldRef{FieldRef::Kind::AnswerText, m_current, k};
+            }
+            for (int v = 0; v < 4; ++v) {
+                if (watched == m_verdicts[std::size_t(v)])
+                    left = FieldRef{FieldRef::Kind::Verdict, -1, v};
+            }
+            if (left && std::find(m_seen.begin(), m_seen.end(), *left) == m_seen.end()) {
+                m_seen.push_back(*left);
+                showCheck(m_lastCheck);
+            }
+        }
+    }
     if (event->type() == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||

@@ -368,4 +368,63 @@ std::vector<TestRecord> QuestionnaireDraft::records() const
     return out;
 }
 
+FieldValue QuestionnaireDraft::field(const FieldRef &ref) const
+{
+    using Kind = FieldRef::Kind;
+    const auto item = std::size_t(ref.item);
+    switch (ref.kind) {
+    case Kind::QuestionText:
+    case Kind::AnswerText:
+    case Kind::Points: {
+        if (ref.question < 0 || std::size_t(ref.question) >= questions.size())
+            return {};
+        const Question &q = questions[std::size_t(ref.question)];
+        return ref.kind == Kind::QuestionText ? q.text
+               : ref.kind == Kind::AnswerText ? q.answers.at(item).text
+                                              : q.answers.at(item).points;
+    }
+    case Kind::ClosingText:
+        return closing ? closing->text : FieldValue();
+    case Kind::ClosingCaption:
+        return closing ? closing->captions.at(item) : FieldValue();
+    case Kind::Threshold:
+        return thresholds.at(item);
+    case Kind::Verdict:
+        return verdicts.at(item);
+    }
+    return {};
+}
+
+bool QuestionnaireDraft::setField(const FieldRef &ref, const FieldValue &value)
+{
+    using Kind = FieldRef::Kind;
+    const auto item = std::size_t(ref.item);
+    switch (ref.kind) {
+    case Kind::QuestionText:
+    case Kind::AnswerText:
+    case Kind::Points: {
+        if (ref.question < 0 || std::size_t(ref.question) >= questions.size())
+            return false;
+        Question &q = questions[std::size_t(ref.question)];
+        (ref.kind == Kind::QuestionText ? q.text
+         : ref.kind == Kind::AnswerText ? q.answers.at(item).text
+                                        : q.answers.at(item).points) = value;
+        return true;
+    }
+    case Kind::ClosingText:
+    case Kind::ClosingCaption:
+        if (!closing)
+            return false;
+        (ref.kind == Kind::ClosingText ? closing->text : closing->captions.at(item)) = value;
+        return true;
+    case Kind::Threshold:
+        thresholds.at(item) = value;
+        return true;
+    case Kind::Verdict:
+        verdicts.at(item) = value;
+        return true;
+    }
+    return false;
+}
+
 } // namespace ormik::editor

@@ -49,6 +49,23 @@ struct DraftPlace {
     int field = 0;
 };
 
+// One field the author types into, for undo steps that hold only what changed.
+struct FieldRef {
+    enum class Kind {
+        QuestionText,
+        AnswerText,
+        Points,
+        ClosingText,
+        ClosingCaption,
+        Threshold,
+        Verdict
+    };
+    Kind kind = Kind::QuestionText;
+    int question = -1; // 0-based, for the question's own fields; -1 otherwise
+    int item = 0;      // the answer or caption (0 to 2), threshold (0 to 4) or verdict (0 to 3)
+    friend bool operator==(const FieldRef &, const FieldRef &) = default;
+};
+
 class QuestionnaireDraft {
 public:
     // A new test: one question, the closing screen, bands 1 < 2 < 3 and four verdicts.
@@ -88,6 +105,12 @@ public:
     // Sets the thresholds to the bands form; false, and nothing changed, unless a < b < c.
     bool setBands(const FieldValue &a, const FieldValue &b, const FieldValue &c);
     Thresholds numericThresholds() const;
+
+    // The field's value; the closing screen's fields are empty values when there is none.
+    FieldValue field(const FieldRef &ref) const;
+    // False, and nothing changed, when the field does not exist (a question out of range, the
+    // closing screen of a test without questions).
+    bool setField(const FieldRef &ref, const FieldValue &value);
 
     std::vector<TestRecord> records() const; // what the runner reads from toBytes()
 

@@ -18,9 +18,14 @@ struct ScoreCount {
 struct ScoreSpread {
     static constexpr std::size_t kMaxScores = 20000;
     std::vector<ScoreCount> scores;
-    bool tooMany = false; // more distinct sums than kMaxScores: nothing counted
+    // More sums than kMaxScores (judged from the range the points span): nothing counted.
+    bool tooMany = false;
 };
 
 ScoreSpread scoreSpread(const QuestionnaireDraft &draft);
+// The same from the answers' points alone, which another thread may hold.
+using AnswerPoints = std::array<Decimal, 3>;
+ScoreSpread scoreSpread(const std::vector<AnswerPoints> &points, const Thresholds &thresholds);
+std::vector<AnswerPoints> answerPoints(const QuestionnaireDraft &draft);
 
 } // namespace ormik::editor

@@ -5,6 +5,7 @@ and the test is taken there by mouse to the verdict its points give. At the end 
 asks about the unsaved test before the program ends."""
 
 import os
+import re
 import shutil
 import sys
 import time
@@ -159,6 +160,65 @@ def journey(program, examples):
         session.wait_exit(process, "the exit button after «Не сохранять»")
 
 
+def _frame_extents(session, window):
+    """(left, right, top, bottom) of the window manager's frame around the window."""
+    def probe():
+        out = session.x(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"], check_status=False)
+        match = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", out)
+        return tuple(int(g) for g in match.groups()) if match else None
+    return wait_for(f"the frame extents of window {window:#x}", probe, timeout=10)
+
+
+def fits_the_screen(program, examples):
+    """At 1024×768 and 1280×1024 the editor with its frame lies on the screen, below or beside
+    the main window's tool strip: Command6 and Command5 are still pressed by clicks at their
+    designed places after Command5 opened it, and each press arrives."""
+    for screen in ("1024x768x24", "1280x1024x24"):
+        width, height = (int(n) for n in screen.split("x")[:2])
+        with sessions.Session(program, window_manager=True, name="fit", screen=screen) as session:
+            process = session.start_program()
+            main = session.wait_main_window(process)
+            session.click(main, *COMMAND5)
+            title = "Создание теста — Новый тест"
+            editor = session.wait_window(title, pid=process.pid)
+            left, right, top, bottom = _frame_extents(session, editor)
+
+            seen = []
+
+            def on_screen():
+                x, y, w, h = session.geometry(editor)
+                seen[:] = [(x, y, w, h)]
+                return x - left >= 0 and y - top >= 0 and x + w + right <= width and \
+                    y + h + bottom <= height and (x, y, w, h)
+            try:
+                where = wait_for(f"the editor with its frame on the {width}×{height} screen",
+                                 on_screen, timeout=10)
+            except Failure as failure:
+                raise Failure(f"{failure}; client area at {seen}, frame {left, right, top, bottom}")
+            # The About box opens from its button while the editor is open ...
+            session.click(main, *places.COMMAND6)
+            try:
+                session.wait_window(places.ABOUT_TITLE, pid=process.pid)
+            except Failure as failure:
+                raise Failure(f"{failure}; on {screen} the editor's client area at {where}, "
+                              f"the main window's at {session.geometry(main)}")
+            # ... and Command5 again reaches its button, not the editor's frame: with the editor
+            # minimised, its press brings the one editor back.
+            session.x(["xdotool", "windowminimize", "--sync", str(editor)])
+            wait_for("the editor minimised", lambda: not session.is_mapped(editor), timeout=10)
+            session.raise_window(main)  # over the About box, as a user would bring it
+            session.x(["xdotool", "mousemove", "--window", str(main), *map(str, COMMAND5)])
+            check(session.over_window(main), f"on {screen} the pointer at Command5 is not over "
+                  f"the main window (the editor's client area at {where})")
+            session.click(main, *COMMAND5)
+            wait_for(f"the editor shown again by a second Command5 on {screen}",
+                     lambda: session.is_mapped(editor), timeout=10)
+            check(len(session.windows(pid=process.pid, name=title)) == 1,
+                  "Command5 pressed twice opened two editor windows")
+            session.click(main, *places.COMMAND7)
+            session.wait_exit(process, f"the exit button on {screen}")
+
+
 def edit_on_the_command_line(program, examples):
     """`ormik --edit FILE` starts with the main window and the editor open on that file."""
     with sessions.Session(program, window_manager=True, name="edit") as session:
@@ -170,4 +230,4 @@ def edit_on_the_command_line(program, examples):
 
 
 if __name__ == "__main__":
-    sys.exit(harness.main([journey, edit_on_the_command_line]))
+    sys.exit(harness.main([journey, fits_the_screen, edit_on_the_command_line]))

@@ -17,8 +17,9 @@ SCREEN = "1280x1024x24"
 class Session(XWindows, Owner):
     """One X display with its processes. Use as a context manager."""
 
-    def __init__(self, program, window_manager=False, name="case"):
+    def __init__(self, program, window_manager=False, name="case", screen=SCREEN):
         Owner.__init__(self, f"ormik-e2e-{name}-")
+        self.screen = screen  # Xvfb's WIDTHxHEIGHTxDEPTH
         self.program = os.path.abspath(program)
         self.window_manager = window_manager
         self.name = name
@@ -40,7 +41,7 @@ class Session(XWindows, Owner):
     def _start_display(self):
         read_end, write_end = os.pipe()
         xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN, "-nolisten", "tcp",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen, "-nolisten", "tcp",
              "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=self._log_file("xvfb"),
             start_new_session=True)

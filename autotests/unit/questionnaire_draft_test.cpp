@@ -7,12 +7,15 @@
 #include "checker.h"
 #include "cp1251.h"
 #include "draft_file.h"
+#include "guide_place.h"
 #include "input_channel.h"
 #include "questionnaire_draft.h"
+#include "save_place.h"
 #include "score_spread.h"
 #include "text_rules.h"
 
 #include <QDirIterator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -87,6 +90,15 @@ private slots:
     void typedNumbers();
     void findingsPointAtTheQuestion();
     void spreadCountsCombinations();
+    void spreadAgreesWithEveryWayOfAnswering_data();
+    void spreadAgreesWithEveryWayOfAnswering();
+    void spreadOfALongTest_data();
+    void spreadOfALongTest();
+    void fieldsByReference();
+    void theGuideFromTheBuildOrTheInstallation();
+    void aFileTooLargeIsRefused();
+    void saveStartsInAWritableFolder_data();
+    void saveStartsInAWritableFolder();
     void saveReplacesTheFile();
     void failedSaveKeepsTheOldFile();
 };
@@ -383,6 +395,178 @@ void QuestionnaireDraftTest::spreadCountsCombinations()
         QCOMPARE(spread.scores[i].combinations, counts[i]);
         QCOMPARE(spread.scores[i].verdict, verdicts[i]);
     }
+}
+
+using PointsTable = std::vector<std::array<const char *, 3>>;
+Q_DECLARE_METATYPE(PointsTable)
+
+void QuestionnaireDraftTest::spreadAgreesWithEveryWayOfAnswering_data()
+{
+    QTest::addColumn<PointsTable>("points");
+    QTest::newRow("whole points") << PointsTable{{"0", "1", "2"}, {"0", "1", "2"}, {"2", "1", "0"}};
+    QTest::newRow("halves and a negative") << PointsTable{{"-1", "0.5", "2"}, {"1.5", "0", "-0.5"}};
+    QTest::newRow("the same points twice") << PointsTable{{"1", "1", "3"}, {"0", "0", "0"}};
+    QTest::newRow("steps of five")
+        << PointsTable{{"0", "5", "10"}, {"5", "15", "25"}, {"10", "0", "5"}};
+    QTest::newRow("empty points count 0") << PointsTable{{"", "1", "2"}, {"3", "", ""}};
+    QTest::newRow("many digits after the point")
+        << PointsTable{{"0.0000001", "0", "1"}, {"0.3", "0.0000002", "2"}};
+    QTest::newRow("large points") << PointsTable{{"-900000", "0", "1000000.25"}, {"7", "8", "9"}};
+    QTest::newRow("no questions") << PointsTable{};
+}
+
+// Counted any way, the spread is what answering every question every way gives.
+void QuestionnaireDraftTest::spreadAgreesWithEveryWayOfAnswering()
+{
+    QFETCH(PointsTable, points);
+    QuestionnaireDraft d = draftWithPoints(points);
+    QVERIFY(d.setBands(numberValue("0"), numberValue("1"), numberValue("2")));
+    std::map<Decimal, double> expected;
+    std::size_t ways = 1;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        ways *= 3;
+    for (std::size_t w = 0; w < ways; ++w) {
+        Decimal sum;
+        std::size_t rest = w;
+        for (const Question &q : d.questions) {
+            sum += q.answers[rest % 3].points.number();
+            rest /= 3;
+        }
+        expected[sum] += 1;
+    }
+    const ScoreSpread spread = scoreSpread(d);
+    QVERIFY(!spread.tooMany);
+    QCOMPARE(spread.scores.size(), expected.size());
+    std::size_t i = 0;
+    for (const auto &[sum, count] : expected) {
+        QCOMPARE(spread.scores[i].score.toString(), sum.toString());
+        QCOMPARE(spread.scores[i].combinations, count);
+        QCOMPARE(spread.scores[i].verdict, verdictNumber(sum, d.numericThresholds()));
+        ++i;
+    }
+}
+
+void QuestionnaireDraftTest::spreadOfALongTest_data()
+{
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<bool>("tooMany");
+    // Points 0, 1, 2: n questions reach 2n + 1 sums, against a limit of 20,000.
+    QTest::newRow("5,000 questions are counted") << 5000 << false;
+    QTest::newRow("9,999 questions are counted") << 9999 << false;
+    QTest::newRow("10,000 questions are too many") << 10000 << true;
+    QTest::newRow("100,000 questions are too many") << 100000 << true;
+}
+
+void QuestionnaireDraftTest::spreadOfALongTest()
+{
+    QFETCH(int, questions);
+    QFETCH(bool, tooMany);
+    const QuestionnaireDraft d =
+        draftWithPoints(PointsTable(std::size_t(questions), {"0", "1", "2"}));
+    const ScoreSpread spread = scoreSpread(d);
+    QCOMPARE(spread.tooMany, tooMany);
+    if (tooMany)
+        return;
+    QCOMPARE(spread.scores.size(), std::size_t(2 * questions + 1));
+    QCOMPARE(spread.scores.front().combinations, 1.0);
+    QCOMPARE(spread.scores.back().score, Decimal::fromInt(2 * questions));
+}
+
+// Each field is read and set where the author sees it; one that is not there changes nothing.
+void QuestionnaireDraftTest::fieldsByReference()
+{
+    using Kind = FieldRef::Kind;
+    QuestionnaireDraft d = draftWithPoints({{"0", "1", "2"}, {"3", "4", "5"}});
+    QCOMPARE(d.field({Kind::AnswerText, 1, 2}).text(), QStringLiteral("Ответ 2.3"));
+    QCOMPARE(d.field({Kind::Points, 1, 0}).text(), QStringLiteral("3"));
+    QVERIFY(d.setField({Kind::Points, 0, 2}, numberValue("7")));
+    QCOMPARE(d.questions[0].answers[2].points.text(), QStringLiteral("7"));
+    QVERIFY(d.setField({Kind::Verdict, -1, 3}, textValue("итог")));
+    QCOMPARE(d.verdicts[3].text(), QStringLiteral("итог"));
+    QVERIFY(d.setField({Kind::Threshold, -1, 4}, numberValue("9")));
+    QCOMPARE(d.thresholds[4].text(), QStringLiteral("9"));
+    const QuestionnaireDraft before = d;
+    QVERIFY(!d.setField({Kind::QuestionText, 2, 0}, textValue("нет такого")));
+    d.closing.reset();
+    QVERIFY(!d.setField({Kind::ClosingText, -1, 0}, textValue("нет экрана")));
+    d.closing = before.closing;
+    QVERIFY(d == before);
+}
+
+// Run from its build folder (as this test is), the program shows the guide of its source tree,
+// which exists; installed, the packaged one, never a copy the build happens to have.
+// A valid test followed by a terabyte hole is refused with the bound, not read into memory.
+void QuestionnaireDraftTest::aFileTooLargeIsRefused()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("hole.tst"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(draftWithPoints({{"0", "1", "2"}}).toBytes().value());
+    QVERIFY(file.resize(qint64(1) << 40));
+    file.close();
+    const OpenedDraft opened = openDraft(path);
+    QVERIFY(!opened.draft);
+    QVERIFY2(opened.error.contains(QStringLiteral("до 16 МиБ")), qPrintable(opened.error));
+    // At the bound it opens.
+    QVERIFY(QFile::resize(path, kMaxDraftBytes));
+    QVERIFY(!openDraft(path).error.contains(QStringLiteral("слишком велик")));
+}
+
+void QuestionnaireDraftTest::theGuideFromTheBuildOrTheInstallation()
+{
+    const QString fromBuild = authorGuidePath(QCoreApplication::applicationDirPath());
+    QVERIFY2(QFileInfo::exists(fromBuild), qPrintable(fromBuild));
+    QVERIFY(fromBuild.endsWith(QStringLiteral("docs/author_guide.ru.md")));
+    const QString installed = authorGuidePath(QStringLiteral("/usr/bin"));
+    QVERIFY2(installed.endsWith(QStringLiteral("/share/doc/ormik/author_guide.ru.md")),
+             qPrintable(installed));
+    QVERIFY(installed != fromBuild);
+}
+
+void QuestionnaireDraftTest::saveStartsInAWritableFolder_data()
+{
+    QTest::addColumn<QString>("testPath"); // relative to a temporary folder
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("offered"); // "documents/": in the user's documents folder
+    QTest::newRow("new test, writable folder") << ""
+                                               << "."
+                                               << "./Новый.tst";
+    QTest::newRow("new test, folder removed") << ""
+                                              << "gone"
+                                              << "documents/Новый.tst";
+    QTest::newRow("new test, a file for a folder") << ""
+                                                   << "file.tst"
+                                                   << "documents/Новый.tst";
+    QTest::newRow("opened test beside its file") << "sub/old.tst"
+                                                 << "."
+                                                 << "sub/old.tst";
+    QTest::newRow("opened test whose folder went") << "gone/old.tst"
+                                                   << "."
+                                                   << "documents/old.tst";
+}
+
+void QuestionnaireDraftTest::saveStartsInAWritableFolder()
+{
+    QFETCH(QString, testPath);
+    QFETCH(QString, folder);
+    QFETCH(QString, offered);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    QFile file(dir.filePath(QStringLiteral("file.tst")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    // Without a documents folder on this machine, the home folder stands in for it.
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QFileInfo(documents).isDir() || !QFileInfo(documents).isWritable())
+        documents = QDir::homePath();
+    const QString path = testPath.isEmpty() ? QString() : dir.filePath(testPath);
+    const QString got =
+        suggestedSavePath(path, QDir::cleanPath(dir.filePath(folder)), QStringLiteral("Новый.tst"));
+    const QString want = offered.startsWith(QStringLiteral("documents/"))
+                             ? QDir(documents).filePath(offered.mid(10))
+                             : QDir::cleanPath(dir.filePath(offered));
+    QCOMPARE(QDir::cleanPath(got), QDir::cleanPath(want));
 }
 
 void QuestionnaireDraftTest::saveReplacesTheFile()

@@ -15,6 +15,7 @@
 #include "questionnaire_runner.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -129,15 +131,22 @@ private slots:
     void refusedCharacters_data();
     void refusedCharacters();
     void numbersTakeACommaAsThePoint();
+    void bandsMustAscend_data();
     void bandsMustAscend();
     void undoAndRedoEveryEdit();
+    void undoStepsAsInATextEditor_data();
+    void undoStepsAsInATextEditor();
     void findingGoesToTheQuestion();
+    void aNewTestIsNoListOfErrors();
     void thresholdsNotInBandsFormStayAsWritten();
     void closeWithUnsavedChanges_data();
     void closeWithUnsavedChanges();
     void tryingAnUnsavedTestUsesACopy();
     void aFailedSaveSaysSo();
     void toolButtonsOfTheMainWindow();
+    void theWindowFitsAndLeavesTheToolStrip();
+    void tryingASavedThenChangedTest_data();
+    void tryingASavedThenChangedTest();
     void aHandedOverTestAsksBeforeItReplacesUnsavedWork();
 
 private:
@@ -290,20 +299,56 @@ void EditorWindowTest::numbersTakeACommaAsThePoint()
     retype(points, "3.");
     QCOMPARE(window.draft().questions[0].answers[1].points.text(), QStringLiteral("3"));
     QVERIFY(!points->styleSheet().isEmpty());
+    QVERIFY(
+        child<QLabel>(&window, "notice")->text().startsWith(QStringLiteral("Число не закончено")));
     type(points, "25");
     QCOMPARE(window.draft().questions[0].answers[1].points.text(), QStringLiteral("3.25"));
     QVERIFY(points->styleSheet().isEmpty());
+    // Finished, the number no longer has the message that it is not.
+    QCOMPARE(child<QLabel>(&window, "notice")->text(), QString());
 }
 
+void EditorWindowTest::bandsMustAscend_data()
+{
+    // Typed in order a, b, c over the new test's 1 < 2 < 3.
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("b below a") << QStringList{"1", "0.5", "3"} << "a < b < c";
+    QTest::newRow("b equal to c") << QStringList{"1", "3", "3"} << "a < b < c";
+    QTest::newRow("a equal to b") << QStringList{"2", "2", "3"} << "a < b < c";
+    QTest::newRow("b emptied") << QStringList{"1", "", "3"} << "Граница b не задана";
+    QTest::newRow("c emptied") << QStringList{"1", "2", ""} << "Граница c не задана";
+    QTest::newRow("ascending") << QStringList{"-1", "0", "2.5"} << "";
+}
+
+// Bands that do not ascend are refused, the message says what is wrong, and it leaves once
+// the bands are put right.
 void EditorWindowTest::bandsMustAscend()
 {
+    QFETCH(QStringList, typed);
+    QFETCH(QString, told);
     EditorWindow window;
     window.show();
     const auto before = window.draft().thresholds;
-    retype(child<QLineEdit>(&window, "bandB"), "0.5"); // below a = 1
+    const char *names[3] = {"bandA", "bandB", "bandC"};
+    for (int i = 0; i < 3; ++i)
+        retype(child<QLineEdit>(&window, names[i]), typed[i]);
+    auto *notice = child<QLabel>(&window, "notice");
+    if (told.isEmpty()) {
+        QCOMPARE(notice->text(), QString());
+        const auto bands = window.draft().bands();
+        QVERIFY(bands.has_value());
+        QCOMPARE(window.draft().thresholds[4].text(), typed[2]);
+        QCOMPARE(window.draft().thresholds[0].text(), typed[0]);
+        return;
+    }
     QVERIFY(window.draft().thresholds == before);
-    QVERIFY(child<QLabel>(&window, "notice")->text().contains(QStringLiteral("a < b < c")));
+    QVERIFY2(notice->text().contains(told), qPrintable(notice->text()));
+    // Put right: the message goes, the bands are taken.
+    retype(child<QLineEdit>(&window, "bandA"), "1");
     retype(child<QLineEdit>(&window, "bandB"), "2.5");
+    retype(child<QLineEdit>(&window, "bandC"), "3");
+    QCOMPARE(notice->text(), QString());
     QCOMPARE(window.draft().thresholds[2].text(), QStringLiteral("2.5"));
     QCOMPARE(window.draft().thresholds[3].text(), QStringLiteral("2.5"));
     QVERIFY(window.draft().bands().has_value());
@@ -330,6 +375,9 @@ void EditorWindowTest::undoAndRedoEveryEdit()
     states << window.draft();
     QTest::mouseClick(child<QPushButton>(&window, "removeQuestion"), Qt::LeftButton);
     states << window.draft();
+    // Nothing asks before a question goes, so the status line tells the way back.
+    QVERIFY2(child<QLabel>(&window, "notice")->text().contains(QStringLiteral("Ctrl+Z")),
+             qPrintable(child<QLabel>(&window, "notice")->text()));
     QCOMPARE(window.draft().questions.size(), std::size_t(1));
     QCOMPARE(window.draft().questions[0].text.text(), QStringLiteral("Первый"));
 
@@ -353,6 +401,174 @@ void EditorWindowTest::undoAndRedoEveryEdit()
     type(verdict, "abc");
     QTest::keyClick(verdict, Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(window.draft() == states.back());
+}
+
+void EditorWindowTest::undoStepsAsInATextEditor_data()
+{
+    // Each step: what is done | to which control | with what | what that control then shows |
+    // which question (from 1) the list then selects.
+    //   type: typed on at the end; over: all selected and typed over; back: Backspace n times;
+    //   leave: the focus goes elsewhere; add: a new question; row: the list's row clicked.
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("overwritten verdict comes back whole") << QStringList{
+        "type|verdict1|Старый|Старый|1", "over|verdict1|Новый|Новый|1",
+        "undo|verdict1||Старый|1",       "undo|verdict1|||1",
+        "redo|verdict1||Старый|1",       "redo|verdict1||Новый|1",
+    };
+    QTest::newRow("points typed over twice") << QStringList{
+        "over|points3|0|0|1", "over|points3|3|3|1", "undo|points3||0|1",
+        "undo|points3||2|1",  "redo|points3||0|1",  "redo|points3||3|1",
+    };
+    QTest::newRow("keystrokes come back together") << QStringList{
+        "type|answer1|abc|abc|1",  "undo|answer1|||1",      "redo|answer1||abc|1",
+        "type|answer1|de|abcde|1", "undo|answer1||abc|1",   "undo|answer1|||1",
+        "redo|answer1||abc|1",     "redo|answer1||abcde|1",
+    };
+    QTest::newRow("typing after leaving the field is a new step") << QStringList{
+        "type|answer2|раз|раз|1", "leave|answer2||раз|1", "type|answer2|два|раздва|1",
+        "undo|answer2||раз|1",    "undo|answer2|||1",
+    };
+    QTest::newRow("a run of Backspace is one step") << QStringList{
+        "type|questionText|слово|слово|1", "leave|questionText||слово|1",
+        "back|questionText|3|сл|1",        "undo|questionText||слово|1",
+        "undo|questionText|||1",           "redo|questionText||слово|1",
+        "redo|questionText||сл|1",
+    };
+    QTest::newRow("undo selects the question of the change") << QStringList{
+        "type|questionText|Первый|Первый|1",
+        "add|||"
+        "|2",
+        "type|questionText|Второй|Второй|2",
+        "row||1|Первый|1",
+        "undo|questionText||"
+        "|2",
+        "undo|questionText||Первый|1",
+        "undo|questionText|||1",
+        "redo|questionText||Первый|1",
+        "redo|questionText||"
+        "|2",
+        "redo|questionText||Второй|2",
+    };
+    QTest::newRow("bands typed and undone") << QStringList{
+        "over|bandC|8|8|1", "over|bandB|5|5|1", "undo|bandB||2|1",
+        "undo|bandC||3|1",  "redo|bandC||8|1",
+    };
+}
+
+// Undo and redo step as a text editor does, and every state on the way back and forth is the
+// one the author saw: in the control, and in the draft that is saved.
+void EditorWindowTest::undoStepsAsInATextEditor()
+{
+    QFETCH(QStringList, steps);
+    EditorWindow window;
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const auto shown = [&](QWidget *w) {
+        if (auto *line = qobject_cast<QLineEdit *>(w))
+            return line->text();
+        return qobject_cast<QPlainTextEdit *>(w)->toPlainText();
+    };
+    QWidget *last = nullptr;
+    for (const QString &step : steps) {
+        const QStringList part = step.split(u'|');
+        QCOMPARE(part.size(), 5);
+        const QString &verb = part[0];
+        QWidget *w = part[1].isEmpty() ? last : child<QWidget>(&window, qPrintable(part[1]));
+        if (w)
+            last = w;
+        auto *line = qobject_cast<QLineEdit *>(w);
+        auto *box = qobject_cast<QPlainTextEdit *>(w);
+        if (verb == "type" || verb == "over" || verb == "back") {
+            w->setFocus();
+            if (line && verb == "over")
+                line->selectAll();
+            else if (line)
+                line->end(false);
+            if (box)
+                box->moveCursor(QTextCursor::End);
+            if (box && verb == "over")
+                box->selectAll();
+            if (verb == "back") {
+                for (int i = 0; i < part[2].toInt(); ++i)
+                    QTest::keyClick(w, Qt::Key_Backspace);
+            } else {
+                type(w, part[2]);
+            }
+        } else if (verb == "leave") {
+            child<QWidget>(&window, "questionList")->setFocus();
+        } else if (verb == "undo") {
+            window.undoStack()->undo();
+        } else if (verb == "redo") {
+            window.undoStack()->redo();
+        } else if (verb == "add") {
+            QTest::mouseClick(child<QPushButton>(&window, "addQuestion"), Qt::LeftButton);
+        } else if (verb == "row") {
+            auto *list = child<QAbstractItemView>(&window, "questionList");
+            const QModelIndex row = list->model()->index(part[2].toInt() - 1, 0);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+        } else {
+            QFAIL(qPrintable(verb));
+        }
+        const QString where = step + QStringLiteral(" shows «%1», question %2")
+                                         .arg(last ? shown(last) : QString())
+                                         .arg(window.currentQuestion() + 1);
+        QVERIFY2(window.currentQuestion() + 1 == part[4].toInt(), qPrintable(where));
+        if (!last)
+            continue;
+        QVERIFY2(shown(last) == part[3], qPrintable(where));
+        // The draft holds what the control shows.
+        const QuestionnaireDraft &d = window.draft();
+        const auto &q = d.questions[std::size_t(window.currentQuestion())];
+        const QString name = last->objectName();
+        QString held;
+        if (name == "questionText")
+            held = q.text.text();
+        else if (name.startsWith("answer"))
+            held = q.answers[std::size_t(name.right(1).toInt() - 1)].text.text();
+        else if (name.startsWith("points"))
+            held = q.answers[std::size_t(name.right(1).toInt() - 1)].points.text();
+        else if (name.startsWith("verdict"))
+            held = d.verdicts[std::size_t(name.right(1).toInt() - 1)].text();
+        else if (name.startsWith("band"))
+            held = d.thresholds[std::size_t((name.back().unicode() - u'A') * 2)].text();
+        QVERIFY2(held == part[3], qPrintable(where + QStringLiteral(", draft «%1»").arg(held)));
+    }
+}
+
+QStringList findingTexts(QWidget *window)
+{
+    auto *findings = child<QListWidget>(window, "findings");
+    QStringList texts;
+    for (int i = 0; i < findings->count(); ++i)
+        texts << findings->item(i)->text();
+    return texts;
+}
+
+// A new test shows no error before anything is typed; an empty text is named once the author
+// has left it empty, and every one of them once the test is saved.
+void EditorWindowTest::aNewTestIsNoListOfErrors()
+{
+    EditorWindow window;
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    // The first check runs at open, without a pause in typing to wait for.
+    QTRY_COMPARE(findingTexts(&window), QStringList{QStringLiteral("Замечаний нет.")});
+    child<QLineEdit>(&window, "answer2")->setFocus();
+    child<QLineEdit>(&window, "answer3")->setFocus(); // answer 2 left empty
+    window.checkNow();
+    const QStringList left = findingTexts(&window);
+    QVERIFY2(left.size() == 1 && left[0].contains(QStringLiteral("ответ 2")),
+             qPrintable(left.join(u'\n')));
+    QVERIFY(window.saveTo(m_dir.filePath(QStringLiteral("empty.tst"))));
+    const QStringList saved = findingTexts(&window);
+    // The question, its three answers and the verdicts that some score reaches.
+    QVERIFY2(saved.size() >= 5, qPrintable(saved.join(u'\n')));
+    for (const QString &f : saved) {
+        QVERIFY2(!f.contains(QStringLiteral("поле")) && !f.contains(QStringLiteral("запис")),
+                 qPrintable(f));
+    }
 }
 
 void EditorWindowTest::findingGoesToTheQuestion()
@@ -533,6 +749,76 @@ void EditorWindowTest::toolButtonsOfTheMainWindow()
     answerNextMessageBox(QStringLiteral("Не сохранять"));
     QVERIFY(form->close());
     QVERIFY(!form->editorWindow() || !form->editorWindow()->isVisible());
+}
+
+// On a screen smaller than its comfortable size (the offscreen screen is 800×600) the editor
+// opens inside the available area and leaves the main window's tool buttons uncovered.
+void EditorWindowTest::theWindowFitsAndLeavesTheToolStrip()
+{
+    auto form = std::make_unique<MainWindow>();
+    QVERIFY(form->Form_Load());
+    form->show();
+    QTest::mouseClick(child<QPushButton>(form.get(), "Command5"), Qt::LeftButton);
+    EditorWindow *editor = form->editorWindow();
+    QVERIFY(editor && editor->isVisible());
+    const QRect area = editor->screen()->availableGeometry();
+    QVERIFY2(area.contains(editor->frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2 %3×%4")
+                            .arg(editor->frameGeometry().x())
+                            .arg(editor->frameGeometry().y())
+                            .arg(editor->frameGeometry().width())
+                            .arg(editor->frameGeometry().height())));
+    for (const char *name : {"Command2", "Command5", "Command6", "Command7"}) {
+        auto *button = child<QPushButton>(form.get(), name);
+        const QRect at(button->mapToGlobal(QPoint(0, 0)), button->size());
+        QVERIFY2(!editor->frameGeometry().intersects(at), name);
+    }
+    // Nothing is cut: what does not fit scrolls.
+    QVERIFY(editor->minimumSizeHint().width() <= area.width());
+    QVERIFY(editor->minimumSizeHint().height() <= area.height());
+    QVERIFY(!editor->isModified()); // closes without asking
+    QVERIFY(form->close());
+}
+
+void EditorWindowTest::tryingASavedThenChangedTest_data()
+{
+    QTest::addColumn<bool>("savedAgain");
+    QTest::newRow("saved again") << true;
+    QTest::newRow("changed since the save") << false;
+}
+
+// The main window takes the test as the editor shows it, not the file as it was when first
+// taken.
+void EditorWindowTest::tryingASavedThenChangedTest()
+{
+    QFETCH(bool, savedAgain);
+    auto form = std::make_unique<MainWindow>();
+    QVERIFY(form->Form_Load());
+    form->show();
+    EditorWindow *editor = form->showEditor();
+    QVERIFY(editor);
+    const QString path = m_dir.filePath(QStringLiteral("taken-twice.tst"));
+    QFile::remove(path);
+    retype(child<QPlainTextEdit>(editor, "questionText"), "Как было");
+    QVERIFY(editor->saveTo(path));
+    auto *command8 = child<QPushButton>(form.get(), "Command8");
+    auto *text1 = child<QPlainTextEdit>(form.get(), "Text1");
+    QTest::mouseClick(child<QPushButton>(editor, "tryQuestionnaire"), Qt::LeftButton);
+    QTest::mouseClick(command8, Qt::LeftButton);
+    QCOMPARE(text1->toPlainText(), QStringLiteral("Как было"));
+
+    editor->showNormal();
+    retype(child<QPlainTextEdit>(editor, "questionText"), "Как стало");
+    if (savedAgain)
+        QVERIFY(editor->save());
+    QTest::mouseClick(child<QPushButton>(editor, "tryQuestionnaire"), Qt::LeftButton);
+    QCOMPARE(command8->text(), QStringLiteral("Начать тестирование"));
+    QTest::mouseClick(command8, Qt::LeftButton);
+    QCOMPARE(text1->toPlainText(), QStringLiteral("Как стало"));
+    // An answer armed for a question never asked would answer the next test's.
+    if (editor->isModified())
+        answerNextMessageBox(QStringLiteral("Не сохранять"));
+    QVERIFY(form->close());
 }
 
 // `ormik --edit FILE` while the program runs opens FILE in the running copy's editor; what the
