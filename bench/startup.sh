@@ -64,15 +64,14 @@ display=":$(head -n 1 "$work/display")"
 # The probes are pixels of the screen that each window paints in its own colour: for the main
 # window (at 181, 63) its background below the step button, the step button's face and the title
 # button on the tab; for the baseline, which stands in the same place in the same colour, its
-# background at the same pixel. The editor stands at (0, 0) on a screen without a window
-# manager, over the main window: its painted window is the selected first question in its list
-# and its grey beside the menus. Its findings are the pure red of an error icon (a new test has
-# empty verdicts), which nothing right of the main window's title button has; where the list
-# stands depends on the fonts, so one run finds the pixel first. --dump of the probe shows the
-# screens they were read from.
+# background at the same pixel. The editor stands at (120, 350) on this screen without a window
+# manager, over the main window's lower part: its painted window is the selected first question
+# in its list and its grey beside the menus. Its findings are the first black pixel of their text
+# in the findings list («Замечаний нет.» for a new test), found by one run first, for where the
+# text starts depends on the fonts. --dump of the probe shows the screens they were read from.
 ormik_probes="481:581=ffe0c0,351:543=ffc0ff,631:253=ff0000"
 baseline_probes="481:581=ffe0c0"
-editor_probes="50:53=308cc6,600:20=efefef"
+editor_probes="300:398=308cc6,700:357=efefef"
 
 # Both kinds of runtime folder, where this machine has them.
 runtimes=""
@@ -95,7 +94,7 @@ fi
 mkdir -m 700 "$work/session"
 cd "$top/examples"
 findings_probes="$(XDG_RUNTIME_DIR="$work/session" DISPLAY="$display" dbus-run-session -- \
-    "$build/bench/ormik_bench_startup" --locate editor ff0000 600:0:680:1024 \
+    "$build/bench/ormik_bench_startup" --locate editor 000000 815:699:250:18 \
     editor "$build/ormik" "$editor_probes" --with editor --edit 2>"$work/locate")" || {
     cat "$work/locate" >&2
     exit 1

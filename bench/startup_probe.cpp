@@ -325,12 +325,12 @@ std::vector<Run> runOnce(Screen &screen, const Program &program, const RuntimePa
                          Search *search = nullptr)
 {
     const std::string &name = program.moments.front().name;
-    for (const Moment &moment : program.moments) {
-        if (screen.shows(moment.probes))
-            fail("the probes of " + moment.name +
-                 " show before it starts: is the screen in use, or are they the screen's "
-                 "own colours?");
-    }
+    // Only the first paint's probes: a later moment waits for them too, so its own may match the
+    // screen before the window is there (the black of a text on a black root).
+    if (screen.shows(program.moments.front().probes))
+        fail("the probes of " + name +
+             " show before it starts: is the screen in use, or are they the screen's own "
+             "colours?");
 
     // mkdtemp makes it 0700, as a runtime folder must be.
     std::string runtimeTemplate = parent.folder + "/ormik-startup-XXXXXX";
