@@ -2,7 +2,7 @@
 #pragma once
 
 #include "open_error.h"
-#include "test_record.h"
+#include "questionnaire_record.h"
 
 #include <QByteArray>
 #include <QString>

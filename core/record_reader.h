@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "test_record.h"
+#include "questionnaire_record.h"
 
 #include <QByteArray>
 #include <QString>

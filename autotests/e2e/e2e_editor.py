@@ -157,7 +157,9 @@ def journey(program, examples):
                                and a11y.showing(each))
         check(process.poll() is None, "the program ended before asking about the unsaved test")
         a11y.press(asked)
-        session.wait_exit(process, "the exit button after «Не сохранять»")
+        # A clean end, not one that frees something twice on the way out.
+        status = session.wait_exit(process, "the exit button after «Не сохранять»")
+        check(status == 0, f"the program ended with status {status} after «Не сохранять»")
 
 
 def _frame_extents(session, window):
@@ -216,7 +218,8 @@ def fits_the_screen(program, examples):
             check(len(session.windows(pid=process.pid, name=title)) == 1,
                   "Command5 pressed twice opened two editor windows")
             session.click(main, *places.COMMAND7)
-            session.wait_exit(process, f"the exit button on {screen}")
+            status = session.wait_exit(process, f"the exit button on {screen}")
+            check(status == 0, f"the program ended with status {status} on {screen}")
 
 
 def edit_on_the_command_line(program, examples):

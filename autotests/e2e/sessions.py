@@ -74,7 +74,8 @@ class Session(XWindows, Owner):
             "QT_QPA_PLATFORM": "xcb",
             "XDG_RUNTIME_DIR": self.new_runtime_dir(),
         }
-        for key in ("DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY"):
+        # The sanitizers' settings reach the program of a sanitized build (CI's editor journey).
+        for key in ("DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY", "ASAN_OPTIONS", "UBSAN_OPTIONS"):
             if key in os.environ:
                 self.env[key] = os.environ[key]
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "test_record.h"
+#include "questionnaire_record.h"
 
 #include "cp1251.h"
 
