@@ -1,19 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "chunk_ref.h"
 
-#include <utility>
-
 namespace ormik {
 
 namespace chunk {
 
-// The last chunk let go of, kept for the next one. A chunk is larger than malloc's threshold for
-// mapping memory of its own, so every test opened would otherwise map and unmap one, and once
-// malloc raises that threshold, leave the heap a chunk's size more fragmented; one spare per
-// thread keeps the program's resident memory flat over any number of tests.
+// The last chunks let go of, kept for the next ones. A chunk is larger than malloc's threshold
+// for mapping memory of its own, so every test opened would otherwise map and unmap one, and once
+// malloc raises that threshold, leave the heap a chunk's size more fragmented. A test takes two:
+// the one its records lie in, and the one the reader reads its end into while the last record
+// still holds the first. Two spares per thread keep the program's resident memory flat over any
+// number of tests.
 struct Spare {
-    Ref::Data *data = nullptr;
-    ~Spare() { delete data; }
+    static constexpr int kKept = 2;
+    Ref::Data *data[kKept] = {};
+    int count = 0;
+    ~Spare()
+    {
+        for (int i = 0; i < count; ++i)
+            delete data[i];
+    }
 };
 
 namespace {
@@ -22,7 +28,8 @@ thread_local Spare t_spare;
 
 Ref Ref::make()
 {
-    if (Data *d = std::exchange(t_spare.data, nullptr)) {
+    if (t_spare.count > 0) {
+        Data *d = t_spare.data[--t_spare.count];
         d->holders = 1;
         return Ref(d);
     }
@@ -31,10 +38,10 @@ Ref Ref::make()
 
 void Ref::release(Data *d)
 {
-    if (t_spare.data)
-        delete d;
+    if (t_spare.count < Spare::kKept)
+        t_spare.data[t_spare.count++] = d;
     else
-        t_spare.data = d;
+        delete d;
 }
 
 } // namespace chunk

@@ -389,8 +389,14 @@ template <bool kPlainLine> bool RecordReader::readRecordInChunk(TestRecord &reco
         return false;
     const char *const base = m_buffer.bytes();
     if (!m_indexed) {
-        if (!m_index)
-            m_index = std::make_unique<quint32[]>(std::size_t(kChunk + fieldindex::kPadding));
+        // Sized to the bytes read, not to a whole chunk: the index of a whole chunk is larger
+        // than malloc's threshold for mapping memory of its own, and one made and freed with
+        // every test opened leaves the heap that much more fragmented.
+        const qsizetype needed = m_len - m_pos + fieldindex::kPadding;
+        if (m_indexCapacity < needed) {
+            m_index = std::make_unique<quint32[]>(std::size_t(needed));
+            m_indexCapacity = needed;
+        }
         m_indexOrigin = m_pos;
         m_indexCount = fieldindex::index(base + m_pos, m_len - m_pos, m_index.get());
         m_indexAt = 0;

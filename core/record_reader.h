@@ -126,6 +126,7 @@ private:
     // The index of the chunk from m_indexOrigin on, and the first of its positions not yet read;
     // valid while m_indexed.
     std::unique_ptr<quint32[]> m_index;
+    qsizetype m_indexCapacity = 0;
     qsizetype m_indexOrigin = 0;
     qsizetype m_indexCount = 0;
     qsizetype m_indexAt = 0;
