@@ -6,16 +6,24 @@
 
 #include <QBuffer>
 
+// With `fromTheStartOnly`, only a read from the file's start is short, as a pipe gives at first
+// what its writer has written so far: the later reads are larger than the first.
 class ShortReads : public QBuffer {
 public:
-    explicit ShortReads(qint64 limit) : m_limit(limit) {}
+    explicit ShortReads(qint64 limit, bool fromTheStartOnly = false)
+        : m_limit(limit), m_fromTheStartOnly(fromTheStartOnly)
+    {
+    }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
+        if (m_fromTheStartOnly && pos() > 0)
+            return QBuffer::readData(data, maxSize);
         return QBuffer::readData(data, qMin(maxSize, m_limit));
     }
 
 private:
     qint64 m_limit;
+    bool m_fromTheStartOnly;
 };

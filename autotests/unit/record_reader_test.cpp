@@ -174,7 +174,7 @@ private slots:
     void plainLinesAgreeWithFields();
 
 private:
-    void readManyRecords(const QByteArray &bytes, int count, QString (*lastAnswer)(int));
+    void readManyRecords(std::unique_ptr<QIODevice> device, int count, QString (*lastAnswer)(int));
 };
 
 void RecordReaderTest::records_data()
@@ -343,14 +343,22 @@ void RecordReaderTest::recordsAcrossChunkBoundaries()
                     .arg(i % 10)
                     .arg(lastAnswer(i));
     const QByteArray bytes = fixtures::cp1251(file);
-    onEveryPath([&](const char *) { readManyRecords(bytes, count, lastAnswer); });
+    onEveryPath([&](const char *) {
+        readManyRecords(fixtures::buffer(bytes), count, lastAnswer);
+        // A few bytes from the start, then whole chunks: the chunks indexed later are larger
+        // than the first.
+        auto pipe = std::make_unique<ShortReads>(100, true);
+        pipe->setData(bytes);
+        pipe->open(QIODevice::ReadOnly);
+        readManyRecords(std::move(pipe), count, lastAnswer);
+    });
 }
 
-void RecordReaderTest::readManyRecords(const QByteArray &bytes, int count,
+void RecordReaderTest::readManyRecords(std::unique_ptr<QIODevice> device, int count,
                                        QString (*lastAnswer)(int))
 {
     InputChannel channel;
-    QCOMPARE(channel.open(fixtures::buffer(bytes), "big"), InputChannel::OpenError::None);
+    QCOMPARE(channel.open(std::move(device), "big"), InputChannel::OpenError::None);
     for (int i = 0; i < count; ++i) {
         const TestRecord r = channel.readRecord();
         const QString where = QString::number(i);
