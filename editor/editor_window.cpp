@@ -968,13 +968,16 @@ bool EditorWindow::maybeSave()
     }
 }
 
-void EditorWindow::showEvent(QShowEvent *event)
+void EditorWindow::setVisible(bool visible)
 {
-    QMainWindow::showEvent(event);
-    if (!m_placed) {
+    // Placed before the first show lays the window out: a size given at its show event would
+    // lay out every control a second time before the first paint.
+    if (visible && !m_placed) {
         m_placed = true;
+        ensurePolished();
         placeOnScreen();
     }
+    QMainWindow::setVisible(visible);
 }
 
 void EditorWindow::moveEvent(QMoveEvent *event)

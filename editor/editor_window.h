@@ -92,9 +92,10 @@ public slots:
     void moveQuestionDown();
     void showGuide(); // F1, «Справка»
 
+    void setVisible(bool visible) override;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -40,10 +40,12 @@ void EditorWindow::buildControls()
     auto *edited = new QWidget(scroll);
     auto *middle = new QVBoxLayout(edited);
     middle->setContentsMargins(0, 0, 0, 0);
+    // Handed to the scroll area while still empty: it measures what it holds at once, and the
+    // whole column measured here would be measured again when the window is first laid out.
+    scroll->setWidget(edited);
     middle->addWidget(buildQuestionBox());
     middle->addWidget(buildClosingBox());
     middle->addWidget(buildVerdictBox(), 1);
-    scroll->setWidget(edited);
     columns->addWidget(scroll, 4);
     columns->addLayout(buildFindingsColumn(central), 3);
     setCentralWidget(central);
