@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "bands.h"
 
+#include "decimal_units.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -29,45 +31,6 @@ void appendPiece(std::vector<Band> &bands, const Band &piece)
 constexpr int kMaxUnitDigits = 9;
 // Far below the limit of long long, so that sums over a whole test cannot overflow.
 constexpr long long kMaxUnits = 1LL << 52;
-
-int fractionDigits(Decimal d)
-{
-    const QString s = d.toString();
-    const qsizetype point = s.indexOf(u'.');
-    return point < 0 ? 0 : int(s.size() - point - 1);
-}
-
-std::optional<long long> toUnits(Decimal d, int digits)
-{
-    QString s = d.toString();
-    const qsizetype point = s.indexOf(u'.');
-    const int have = point < 0 ? 0 : int(s.size() - point - 1);
-    if (point >= 0)
-        s.remove(point, 1);
-    s += QString(digits - have, u'0');
-    bool ok = false;
-    const long long units = s.toLongLong(&ok);
-    if (!ok || units > kMaxUnits || units < -kMaxUnits)
-        return std::nullopt;
-    return units;
-}
-
-Decimal fromUnits(long long units, int digits)
-{
-    if (digits == 0)
-        return Decimal::fromInt(units);
-    const bool negative = units < 0;
-    const unsigned long long magnitude =
-        negative ? 0ULL - static_cast<unsigned long long>(units) : units;
-    unsigned long long scale = 1;
-    for (int i = 0; i < digits; ++i)
-        scale *= 10;
-    const QByteArray text = (negative ? QByteArray("-") : QByteArray()) +
-                            QByteArray::number(magnitude / scale) + '.' +
-                            QByteArray::number(magnitude % scale).rightJustified(digits, '0');
-    return Decimal::parse(std::string_view(text.constData(), std::size_t(text.size())))
-        .value_or(Decimal());
-}
 
 // The population count is most of the work per record once the shifts are done; the processor's
 // own instruction is several times faster than the portable fallback, so it is chosen at run time.
@@ -165,7 +128,7 @@ ScoreSetBuilder::BitsResult ScoreSetBuilder::addBits(const RecordPoints &p)
             Units u;
             u.digits = fractionDigits(p[k]);
             if (u.digits <= kMaxUnitDigits) {
-                const auto units = toUnits(p[k], u.digits);
+                const auto units = toUnits(p[k], u.digits, kMaxUnits);
                 u.fits = units.has_value();
                 u.units = units.value_or(0);
             }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "score_spread.h"
 
+#include "decimal_units.h"
+
 #include <map>
 #include <numeric>
 
@@ -15,40 +17,6 @@ constexpr long long kMaxUnits = 1'000'000'000'000LL; // per answer, in 10^-digit
 // Few questions with far-apart points span a wide range but reach few sums: counted one sum at
 // a time, which stays quick for so few.
 constexpr std::size_t kSparseQuestions = 100;
-
-int fractionDigits(const Decimal &d)
-{
-    const QString s = d.toString();
-    const qsizetype point = s.indexOf(u'.');
-    return point < 0 ? 0 : int(s.size() - point - 1);
-}
-
-std::optional<long long> units(const Decimal &d, int digits)
-{
-    QString s = d.toString();
-    const qsizetype point = s.indexOf(u'.');
-    const int have = point < 0 ? 0 : int(s.size() - point - 1);
-    if (point >= 0)
-        s.remove(point, 1);
-    s += QString(digits - have, u'0');
-    bool ok = false;
-    const long long n = s.toLongLong(&ok);
-    if (!ok || n > kMaxUnits || n < -kMaxUnits)
-        return std::nullopt;
-    return n;
-}
-
-Decimal fromUnits(long long n, int digits)
-{
-    QString s = QString::number(n < 0 ? -n : n).rightJustified(digits + 1, u'0');
-    if (digits > 0)
-        s.insert(s.size() - digits, u'.');
-    if (n < 0)
-        s.prepend(u'-');
-    const QByteArray latin = s.toLatin1();
-    return Decimal::parse(std::string_view(latin.constData(), std::size_t(latin.size())))
-        .value_or(Decimal());
-}
 
 // Any points: a map of the sums seen so far, cut off once there are too many.
 ScoreSpread sparseSpread(const std::vector<AnswerPoints> &points, const Thresholds &t)
@@ -107,7 +75,7 @@ ScoreSpread scoreSpread(const std::vector<AnswerPoints> &points, const Threshold
     for (const AnswerPoints &q : points) {
         std::array<long long, 3> u{};
         for (std::size_t k = 0; k < 3; ++k) {
-            const auto n = units(q[k], digits);
+            const auto n = toUnits(q[k], digits, kMaxUnits);
             if (!n)
                 return sparseSpread(points, t);
             u[k] = *n;
