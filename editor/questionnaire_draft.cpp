@@ -368,7 +368,7 @@ std::vector<TestRecord> QuestionnaireDraft::records() const
     return out;
 }
 
-FieldValue QuestionnaireDraft::field(const FieldRef &ref) const
+const FieldValue *QuestionnaireDraft::slot(const FieldRef &ref) const
 {
     using Kind = FieldRef::Kind;
     const auto item = std::size_t(ref.item);
@@ -377,54 +377,38 @@ FieldValue QuestionnaireDraft::field(const FieldRef &ref) const
     case Kind::AnswerText:
     case Kind::Points: {
         if (ref.question < 0 || std::size_t(ref.question) >= questions.size())
-            return {};
+            return nullptr;
         const Question &q = questions[std::size_t(ref.question)];
-        return ref.kind == Kind::QuestionText ? q.text
-               : ref.kind == Kind::AnswerText ? q.answers.at(item).text
-                                              : q.answers.at(item).points;
+        return ref.kind == Kind::QuestionText ? &q.text
+               : ref.kind == Kind::AnswerText ? &q.answers.at(item).text
+                                              : &q.answers.at(item).points;
     }
     case Kind::ClosingText:
-        return closing ? closing->text : FieldValue();
+        return closing ? &closing->text : nullptr;
     case Kind::ClosingCaption:
-        return closing ? closing->captions.at(item) : FieldValue();
+        return closing ? &closing->captions.at(item) : nullptr;
     case Kind::Threshold:
-        return thresholds.at(item);
+        return &thresholds.at(item);
     case Kind::Verdict:
-        return verdicts.at(item);
+        return &verdicts.at(item);
     }
-    return {};
+    return nullptr;
+}
+
+FieldValue QuestionnaireDraft::field(const FieldRef &ref) const
+{
+    const FieldValue *value = slot(ref);
+    return value ? *value : FieldValue();
 }
 
 bool QuestionnaireDraft::setField(const FieldRef &ref, const FieldValue &value)
 {
-    using Kind = FieldRef::Kind;
-    const auto item = std::size_t(ref.item);
-    switch (ref.kind) {
-    case Kind::QuestionText:
-    case Kind::AnswerText:
-    case Kind::Points: {
-        if (ref.question < 0 || std::size_t(ref.question) >= questions.size())
-            return false;
-        Question &q = questions[std::size_t(ref.question)];
-        (ref.kind == Kind::QuestionText ? q.text
-         : ref.kind == Kind::AnswerText ? q.answers.at(item).text
-                                        : q.answers.at(item).points) = value;
-        return true;
-    }
-    case Kind::ClosingText:
-    case Kind::ClosingCaption:
-        if (!closing)
-            return false;
-        (ref.kind == Kind::ClosingText ? closing->text : closing->captions.at(item)) = value;
-        return true;
-    case Kind::Threshold:
-        thresholds.at(item) = value;
-        return true;
-    case Kind::Verdict:
-        verdicts.at(item) = value;
-        return true;
-    }
-    return false;
+    // The draft's own field, found as field() finds it.
+    auto *place = const_cast<FieldValue *>(slot(ref));
+    if (!place)
+        return false;
+    *place = value;
+    return true;
 }
 
 } // namespace ormik::editor

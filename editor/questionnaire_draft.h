@@ -117,6 +117,9 @@ public:
     friend bool operator==(const QuestionnaireDraft &, const QuestionnaireDraft &) = default;
 
 private:
+    // Where the field lies in the draft, or null when it does not exist.
+    const FieldValue *slot(const FieldRef &ref) const;
+
     struct Layout {
         std::vector<std::array<std::pair<qint64, qint64>, 7>> records; // line, column of each field
     };
