@@ -206,21 +206,6 @@ Exchange receive(int descriptor, Inbox &inbox, const QDeadlineTimer &deadline)
         [&] { return inbox.complete(); });
 }
 
-// This copy holds the lock, so whatever is at the socket's path is left by a copy that is gone,
-// or put there: a socket, a file, a folder. It goes without following links.
-void clearSocketPlace(const char *path)
-{
-    struct stat info;
-    if (::lstat(path, &info) != 0)
-        return;
-    if (!S_ISDIR(info.st_mode)) {
-        ::unlink(path);
-        return;
-    }
-    if (::rmdir(path) != 0)
-        QDir(QFile::decodeName(path)).removeRecursively(); // removes links, never follows them
-}
-
 } // namespace
 
 QByteArray InstanceHandover::Request::payload() const
@@ -303,7 +288,9 @@ bool InstanceHandover::listen(const QString &socketPath)
     if (!bindTo()) {
         if (errno != EADDRINUSE)
             return false;
-        clearSocketPlace(address.native());
+        // This copy holds the lock, so whatever is at the socket's path was left by a copy that
+        // is gone, or put there.
+        removeWithoutFollowing(address.native());
         if (!bindTo())
             return false;
     }

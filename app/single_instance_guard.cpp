@@ -40,14 +40,8 @@ bool isUsersOwnFolder(const QString &path)
 void clearNonRegular(const QByteArray &path)
 {
     struct stat info;
-    if (::lstat(path.constData(), &info) != 0 || S_ISREG(info.st_mode))
-        return;
-    if (!S_ISDIR(info.st_mode)) {
-        ::unlink(path.constData());
-        return;
-    }
-    if (::rmdir(path.constData()) != 0)
-        QDir(QFile::decodeName(path)).removeRecursively(); // removes links, never follows them
+    if (::lstat(path.constData(), &info) == 0 && !S_ISREG(info.st_mode))
+        removeWithoutFollowing(path);
 }
 
 // Copies that start together clear the place and take the lock one at a time, under a lock on
@@ -79,6 +73,19 @@ private:
 };
 
 } // namespace
+
+void removeWithoutFollowing(const QByteArray &path)
+{
+    struct stat info;
+    if (::lstat(path.constData(), &info) != 0)
+        return;
+    if (!S_ISDIR(info.st_mode)) {
+        ::unlink(path.constData());
+        return;
+    }
+    if (::rmdir(path.constData()) != 0)
+        QDir(QFile::decodeName(path)).removeRecursively(); // removes links, never follows them
+}
 
 SingleInstanceGuard::SingleInstanceGuard(const QString &directory)
     : m_placed(!directory.isEmpty() && QDir::isAbsolutePath(directory)),

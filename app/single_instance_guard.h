@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QLockFile>
 #include <QString>
 
 namespace ormik {
+
+// Removes whatever stands at `path` (a file, a socket, a link, a folder with all it holds)
+// without following a link anywhere: the lock's and the hand-over socket's places are cleared so
+// of what a copy that is gone, or someone else, left there.
+void removeWithoutFollowing(const QByteArray &path);
 
 // Tells whether another copy of the program runs for this user, by a lock file in a folder that
 // belongs to the user alone. The lock is held as long as the guard lives; a lock left behind by a
