@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "instance_handover.h"
 
+#include "descriptor.h"
 #include "single_instance_guard.h"
 
 #include <QDeadlineTimer>
@@ -72,29 +73,6 @@ bool peerIsThisUser(int descriptor)
         return false;
     return credentials.uid == geteuid();
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-    void reset(int fd)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
 
 // Where to bind or connect. A socket's address holds a path of at most 107 bytes; a runtime folder
 // deeper than that is reached through this process's descriptor of it, as
